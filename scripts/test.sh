@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds last10ca with its tests and runs every test.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/need-packages.sh" cmake g++ make googletest libgtest-dev faketime util-linux
+cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build-test" -j"$(nproc)"
+cd "$top/build-test"
+ctest --output-on-failure -j"$(nproc)"

@@ -1,0 +1,115 @@
+// The history file last10ca.dat: lines 1 to 9 the resume lines of nodes 1
+// to 9, line 10 the date of the run that wrote it, lines 11 to 15 that day's
+// totals, line 16 yesterday's date and lines 17 to 21 yesterday's totals.
+#include "history/history.h"
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace last10ca {
+
+namespace {
+
+std::string history_file_name(const WorkingState& state) {
+  return state.home_directory + kHistoryFileName;
+}
+
+// A file cut short (a save that ended part way, an edited file) is read as
+// far as it goes; the lines it lacks count as empty, so the run goes on and
+// its save writes a whole file again.
+std::string next_line(platform::TextFile& file) {
+  if (platform::end_of_text(file)) return std::string();
+  return std::string(platform::read_line(file));
+}
+
+float next_number(platform::TextFile& file) {
+  return number_value(next_line(file));
+}
+
+DailyTotals next_totals(platform::TextFile& file) {
+  DailyTotals totals;
+  totals.calls = next_number(file);
+  totals.download_kb = next_line(file);
+  totals.upload_kb = next_line(file);
+  totals.downloads = next_number(file);
+  totals.uploads = next_number(file);
+  return totals;
+}
+
+void skip_totals(platform::TextFile& file) {
+  next_totals(file);
+}
+
+// Line 9 stays behind in resume line 0 as well: node 0's log starts from the
+// resume line of node 9.
+void load_resume_lines(platform::TextFile& file, WorkingState& state) {
+  for (int node = 1; node <= kHighestNode; ++node) {
+    state.resume_lines[0] = next_line(file);
+    state.resume_lines[node] = state.resume_lines[0];
+  }
+}
+
+void set_first_run_defaults(WorkingState& state) {
+  state.yesterdays_date = kFirstRunDate;
+  state.yesterdays_totals = DailyTotals{0, kFirstRunKilobytes, kFirstRunKilobytes, 0, 0};
+}
+
+void append_line(std::string& text, const std::string& line) {
+  text += line;
+  text += "\r\n";
+}
+
+void append_number_line(std::string& text, float value) {
+  append_line(text, number_to_text(value) + " ");
+}
+
+void append_totals(std::string& text, const DailyTotals& totals) {
+  append_number_line(text, totals.calls);
+  append_line(text, totals.download_kb);
+  append_line(text, totals.upload_kb);
+  append_number_line(text, totals.downloads);
+  append_number_line(text, totals.uploads);
+}
+
+}  // namespace
+
+void load_history(WorkingState& state) {
+  const std::string name = history_file_name(state);
+  if (!platform::file_exists(name)) {
+    set_first_run_defaults(state);
+    return;
+  }
+  platform::TextFile file = platform::open_text(name);
+  load_resume_lines(file, state);
+  const std::string stored_date = next_line(file);
+  if (stored_date == state.todays_date) {
+    skip_totals(file);
+    state.yesterdays_date = next_line(file);
+    state.yesterdays_totals = next_totals(file);
+  } else {
+    // The file's own day has become yesterday; its yesterday block is dropped.
+    state.yesterdays_date = stored_date;
+    state.yesterdays_totals = next_totals(file);
+  }
+  platform::close_text(file);
+}
+
+std::string history_text(const WorkingState& state) {
+  std::string text;
+  for (int node = 1; node <= kHighestNode; ++node) append_line(text, state.resume_lines[node]);
+  append_line(text, state.todays_date);
+  append_totals(text, state.todays_totals);
+  append_line(text, state.yesterdays_date);
+  append_totals(text, state.yesterdays_totals);
+  return text;
+}
+
+// Replaced as a whole, so a save that fails part way leaves the previous
+// file as it was.
+void save_history(const WorkingState& state) {
+  platform::replace_file(history_file_name(state), history_text(state));
+}
+
+}  // namespace last10ca

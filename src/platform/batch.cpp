@@ -1,0 +1,81 @@
+// The command-interpreter step, carried out in process. The program writes
+// its own one-line batch file ("@echo %pcexpress% >PCEPATH.BAT"); this reads
+// it back and does what COMMAND.COM would do with such a line, without ever
+// starting a shell. The redirection target is taken from the line as written,
+// before any variable is expanded, so a variable's value can never change
+// which file is written or run anything.
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/platform.h"
+
+namespace last10ca::platform {
+namespace {
+
+bool starts_with_word(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return text.size() == word.size() || text[word.size()] == ' ' || text[word.size()] == '\t';
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// %name% becomes the variable's value (nothing when unset), %% one percent
+// sign; a lone % stays as it is.
+std::string expand_variables(std::string_view text) {
+  std::string result;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t open = text.find('%', at);
+    if (open == std::string_view::npos) break;
+    std::size_t close = text.find('%', open + 1);
+    if (close == std::string_view::npos) break;
+    result.append(text.substr(at, open - at));
+    std::string name(text.substr(open + 1, close - open - 1));
+    if (name.empty()) {
+      result += '%';
+    } else if (auto value = environment_variable(name)) {
+      result += *value;
+    }
+    at = close + 1;
+  }
+  result.append(text.substr(at));
+  return result;
+}
+
+void carry_out(std::string_view line) {
+  std::string_view command = trimmed(line);
+  if (!command.empty() && command.front() == '@') command = trimmed(command.substr(1));
+  if (command.empty()) return;
+  if (!starts_with_word(command, "echo")) fail(kIllegalFunctionCall, std::string(command));
+  std::string_view rest = command.substr(4);
+  if (!rest.empty()) rest.remove_prefix(1);  // the blank that ends the command word
+  std::size_t redirect = rest.find('>');
+  if (redirect == std::string_view::npos) fail(kIllegalFunctionCall, std::string(command));
+  std::string_view target = trimmed(rest.substr(redirect + 1));
+  if (target.empty() || target.front() == '>') fail(kIllegalFunctionCall, std::string(command));
+  write_file(std::string(target), expand_variables(rest.substr(0, redirect)) + "\r\n");
+}
+
+}  // namespace
+
+void run_batch_file(const std::string& dos_name) {
+  std::vector<std::string> lines;
+  {
+    TextFile batch = open_text(dos_name);
+    while (!end_of_text(batch)) lines.emplace_back(read_line(batch));
+    close_text(batch);
+  }
+  for (const std::string& line : lines) carry_out(line);
+}
+
+}  // namespace last10ca::platform

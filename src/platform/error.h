@@ -1,0 +1,28 @@
+// The one error that ends a run. It carries the DOS error name that the
+// sysop sees ("File not found", "Disk full", ...) and what it concerned,
+// usually a file name. Only the entry point catches it.
+#pragma once
+
+#include <string>
+
+namespace last10ca {
+
+inline constexpr const char* kFileNotFound = "File not found";
+inline constexpr const char* kPathNotFound = "Path not found";
+inline constexpr const char* kAccessError = "Path/File access error";
+inline constexpr const char* kInputPastEnd = "Input past end of file";
+inline constexpr const char* kDiskFull = "Disk full";
+inline constexpr const char* kOverflow = "Overflow";
+inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
+inline constexpr const char* kOutOfMemory = "Out of memory";
+
+struct RunError {
+  std::string name;     // one of the names above
+  std::string subject;  // the file or variable concerned
+};
+
+[[noreturn]] inline void fail(const char* name, std::string subject) {
+  throw RunError{name, std::move(subject)};
+}
+
+}  // namespace last10ca

@@ -1,0 +1,402 @@
+// The operating system seen from a POSIX host. DOS names are mapped onto the
+// file system here: "\" and "/" both separate components, and a component
+// that does not exist as spelled is looked up among the directory's entries
+// without regard to the case of a to z.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace last10ca::platform {
+namespace {
+
+constexpr std::size_t kTextBufferSize = std::size_t{1} << 20;
+
+bool path_exists(const std::string& path) {
+  struct stat info{};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The entry of `directory` that matches `component` case-insensitively; the
+// first in byte order when several do, so the choice does not depend on the
+// order in which the directory lists them.
+std::string matching_entry(const std::string& directory, const std::string& component) {
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return component;
+  std::string wanted = upper_case(component);
+  std::string best;
+  while (dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (upper_case(name) == wanted && (best.empty() || name < best)) best = name;
+  }
+  closedir(listing);
+  return best.empty() ? component : best;
+}
+
+std::vector<std::string> components_of(const std::string& dos_name) {
+  std::vector<std::string> components;
+  std::string current;
+  for (char c : dos_name) {
+    if (c == '\\' || c == '/') {
+      if (!current.empty()) components.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) components.push_back(current);
+  return components;
+}
+
+// The host path of a DOS name. Components that match nothing keep the
+// program's spelling, which is the name a created file gets.
+std::string host_path(const std::string& dos_name) {
+  bool absolute = !dos_name.empty() && (dos_name.front() == '\\' || dos_name.front() == '/');
+  std::string path = absolute ? "/" : "";
+  std::vector<std::string> components = components_of(dos_name);
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
+    std::string chosen = component;
+    if (component != "." && component != ".." && !path_exists(path + component)) {
+      chosen = matching_entry(path, component);
+    }
+    path += chosen;
+    if (i + 1 < components.size()) path += '/';
+  }
+  if (path.empty()) path = ".";
+  return path;
+}
+
+std::string parent_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+[[noreturn]] void fail_with_errno(int error, const std::string& path, const std::string& dos_name) {
+  switch (error) {
+    case ENOENT:
+      fail(is_directory(parent_of(path)) ? kFileNotFound : kPathNotFound, dos_name);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      fail(kPathNotFound, dos_name);
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      fail(kDiskFull, dos_name);
+    case ENOMEM:
+      fail(kOutOfMemory, dos_name);
+    default:
+      fail(kAccessError, dos_name);
+  }
+}
+
+// 0 when all bytes were written, else the errno of the failed write.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// A file-size limit must show as a failed write ("Disk full"), not end the
+// process with a signal.
+void keep_writes_from_signalling() {
+  static bool done = false;
+  if (!done) {
+    signal(SIGXFSZ, SIG_IGN);
+    done = true;
+  }
+}
+
+mode_t mode_for_new_files() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+void close_handle(std::intptr_t& handle) {
+  if (handle >= 0) close(static_cast<int>(handle));
+  handle = -1;
+}
+
+// Reads more of the file behind whatever is unread. Grows the buffer when a
+// single line fills it, so a line always fits whole.
+void fill(TextFile& file) {
+  if (file.source_done) return;
+  if (file.begin > 0) {
+    std::memmove(file.buffer.data(), file.buffer.data() + file.begin, file.end - file.begin);
+    file.end -= file.begin;
+    file.begin = 0;
+  }
+  if (file.end == file.buffer.size()) file.buffer.resize(file.buffer.size() * 2);
+  while (file.end < file.buffer.size()) {
+    ssize_t got = read(static_cast<int>(file.handle), file.buffer.data() + file.end,
+                       file.buffer.size() - file.end);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      fail_with_errno(error, file.name, file.name);
+    }
+    if (got == 0) {
+      file.source_done = true;
+      break;
+    }
+    std::size_t old_end = file.end;
+    file.end += static_cast<std::size_t>(got);
+    // The DOS end-of-file mark ends the text.
+    if (void* mark = std::memchr(file.buffer.data() + old_end, 26, file.end - old_end)) {
+      file.end = static_cast<std::size_t>(static_cast<char*>(mark) - file.buffer.data());
+      file.source_done = true;
+      break;
+    }
+  }
+}
+
+bool has_line_end(const TextFile& file) {
+  return std::memchr(file.buffer.data() + file.begin, '\n', file.end - file.begin) != nullptr;
+}
+
+}  // namespace
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept
+    : handle(other.handle), name(std::move(other.name)) {
+  other.handle = -1;
+}
+BinaryFile::~BinaryFile() { close_handle(handle); }
+
+TextFile::TextFile(TextFile&& other) noexcept
+    : handle(other.handle),
+      name(std::move(other.name)),
+      buffer(std::move(other.buffer)),
+      begin(other.begin),
+      end(other.end),
+      source_done(other.source_done) {
+  other.handle = -1;
+}
+TextFile::~TextFile() { close_handle(handle); }
+
+bool file_exists(const std::string& dos_name) {
+  struct stat info{};
+  return stat(host_path(dos_name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+void delete_file(const std::string& dos_name) {
+  std::string path = host_path(dos_name);
+  if (unlink(path.c_str()) != 0) {
+    int error = errno;
+    fail_with_errno(error, path, dos_name);
+  }
+}
+
+void write_file(const std::string& dos_name, std::string_view bytes) {
+  keep_writes_from_signalling();
+  std::string path = host_path(dos_name);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_for_new_files());
+  if (fd < 0) {
+    int error = errno;
+    fail_with_errno(error, path, dos_name);
+  }
+  int error = write_all(fd, bytes);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) fail_with_errno(error, path, dos_name);
+}
+
+void replace_file(const std::string& dos_name, std::string_view bytes) {
+  keep_writes_from_signalling();
+  std::string path = host_path(dos_name);
+  std::string directory = parent_of(path);
+  std::string temporary_name = directory + "/." + base_of(path) + ".XXXXXX";
+  std::vector<char> temporary(temporary_name.begin(), temporary_name.end());
+  temporary.push_back('\0');
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    int error = errno;
+    fail_with_errno(error, path, dos_name);
+  }
+  struct stat old{};
+  mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : mode_for_new_files();
+  int error = 0;
+  if (fchmod(fd, mode) != 0) error = errno;
+  if (error == 0) error = write_all(fd, bytes);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary.data(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.data());
+    fail_with_errno(error, path, dos_name);
+  }
+  int directory_fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd >= 0) {
+    fsync(directory_fd);
+    close(directory_fd);
+  }
+}
+
+BinaryFile open_binary(const std::string& dos_name) {
+  std::string path = host_path(dos_name);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && is_directory(parent_of(path))) {
+    // The board has not written this file yet: start it empty, as the
+    // board itself would find it.
+    fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, mode_for_new_files());
+  }
+  if (fd < 0) {
+    int error = errno;
+    fail_with_errno(error, path, dos_name);
+  }
+  BinaryFile file;
+  file.handle = fd;
+  file.name = dos_name;
+  return file;
+}
+
+std::uint64_t file_length(const BinaryFile& file) {
+  struct stat info{};
+  if (fstat(static_cast<int>(file.handle), &info) != 0) {
+    int error = errno;
+    fail_with_errno(error, file.name, file.name);
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(static_cast<int>(file.handle), out + done, size - done,
+                        static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      fail_with_errno(error, file.name, file.name);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  std::fill(out + done, out + size, std::uint8_t{0});
+}
+
+void close_binary(BinaryFile& file) { close_handle(file.handle); }
+
+TextFile open_text(const std::string& dos_name) {
+  std::string path = host_path(dos_name);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    fail_with_errno(error, path, dos_name);
+  }
+  struct stat info{};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    fail(kAccessError, dos_name);
+  }
+  TextFile file;
+  file.handle = fd;
+  file.name = dos_name;
+  file.buffer.resize(kTextBufferSize);
+  return file;
+}
+
+bool end_of_text(TextFile& file) {
+  if (file.begin < file.end) return false;
+  fill(file);
+  return file.begin == file.end;
+}
+
+std::string_view read_line(TextFile& file) {
+  if (end_of_text(file)) fail(kInputPastEnd, file.name);
+  while (!has_line_end(file) && !file.source_done) fill(file);
+  const char* start = file.buffer.data() + file.begin;
+  std::size_t available = file.end - file.begin;
+  const void* line_end = std::memchr(start, '\n', available);
+  std::size_t length = line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - start)
+                                : available;
+  file.begin += line_end ? length + 1 : length;
+  if (line_end && length > 0 && start[length - 1] == '\r') --length;
+  return std::string_view(start, length);
+}
+
+std::string_view buffered_text(TextFile& file, std::size_t wanted) {
+  if (!file.source_done && (file.end - file.begin < wanted || !has_line_end(file))) {
+    fill(file);
+    while (!has_line_end(file) && !file.source_done) fill(file);
+  }
+  const char* start = file.buffer.data() + file.begin;
+  std::size_t available = file.end - file.begin;
+  if (file.source_done) return std::string_view(start, available);
+  const char* last = start + available;
+  while (last > start && last[-1] != '\n') --last;
+  return std::string_view(start, static_cast<std::size_t>(last - start));
+}
+
+void consume(TextFile& file, std::size_t bytes) {
+  file.begin = std::min(file.end, file.begin + bytes);
+}
+
+void close_text(TextFile& file) { close_handle(file.handle); }
+
+std::optional<std::string> environment_variable(const std::string& name) {
+  if (const char* value = std::getenv(name.c_str())) return std::string(value);
+  std::string wanted = upper_case(name);
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view pair(*entry);
+    std::size_t equals = pair.find('=');
+    if (equals != std::string_view::npos && upper_case(pair.substr(0, equals)) == wanted) {
+      return std::string(pair.substr(equals + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string todays_date() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  return text;
+}
+
+void report_error(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t written = write(2, text.data() + done, text.size() - done);
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace last10ca::platform

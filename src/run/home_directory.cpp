@@ -1,0 +1,30 @@
+#include "run/home_directory.h"
+
+#include "platform/error.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace last10ca {
+
+std::string home_directory_from(std::string_view captured_line) {
+  std::string home = trim_blanks(upper_case(captured_line));
+  if (home.empty() || home.back() != '\\') home += '\\';
+  return home;
+}
+
+std::string look_up_home_directory() {
+  platform::write_file(kBatchFileName, kBatchLine);
+  platform::run_batch_file(kBatchFileName);
+  platform::TextFile captured = platform::open_text(kBatchFileReadName);
+  std::string line(platform::read_line(captured));
+  platform::close_text(captured);
+  platform::delete_file(kBatchFileReadName);
+  // Without the variable every file would be looked for, and created, in
+  // the root directory.
+  if (trim_blanks(line).empty()) {
+    fail(kPathNotFound, "the environment variable pcexpress is not set to the board's directory");
+  }
+  return home_directory_from(line);
+}
+
+}  // namespace last10ca

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/error.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+#include "support/temp_dir.h"
+
+namespace last10ca {
+namespace {
+
+using testing_support::read_bytes;
+using testing_support::TempDir;
+using testing_support::write_bytes;
+
+std::string error_name_of(void (*operation)(const std::string&), const std::string& name) {
+  try {
+    operation(name);
+  } catch (const RunError& error) {
+    return error.name;
+  }
+  return "no error";
+}
+
+TEST(NumberText, SignPositionAndSevenDigits) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, " 0"},         {7, " 7"},           {65535, " 65535"},   {-3, "-3"},
+      {0.5f, " .5"},     {1.25f, " 1.25"},    {1.5f, " 1.5"},      {12.34567f, " 12.34567"},
+      {123.4567f, " 123.4567"}, {15.999999f, " 16"}, {1.049042f, " 1.049042"},
+      {1000, " 1000"},   {4096, " 4096"},     {9999999, " 9999999"}, {0.9765625f, " .9765625"},
+      {-0.25f, "-.25"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(number_to_text(c.value), c.text) << c.value;
+  EXPECT_EQ(number_digits(12), "12");
+  EXPECT_EQ(number_digits(-12), "-12");
+}
+
+TEST(NumberValue, ReadsTheNumberATextBeginsWith) {
+  struct Case {
+    const char* text;
+    float value;
+  };
+  const Case cases[] = {
+      {" 7 ", 7},  {"", 0},       {"ab", 0},     {"7:", 7},      {"\t\n 12x", 12},
+      {"-5", -5},  {"+3", 3},     {"1.5e2", 150}, {"1e", 1},     {".5", 0.5f},
+      {"09", 9},   {"0", 0},      {"-", 0},      {"1 2", 1},     {"\x01" "5", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(number_value(c.text), c.value) << '"' << c.text << '"';
+  try {
+    number_value("1e99");
+    ADD_FAILURE() << "no overflow";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.name, kOverflow);
+  }
+}
+
+TEST(TextHelpers, UpperCaseTrimAndControlBytes) {
+  EXPECT_EQ(upper_case("abz\x81\x84 Joe"), "ABZ\x81\x84 JOE");
+  EXPECT_EQ(trim_blanks("  a b \t "), "a b \t");
+  EXPECT_EQ(trim_blanks("\t a "), "\t a");
+  EXPECT_EQ(trim_blanks("   "), "");
+  EXPECT_EQ(blank_control_bytes(std::string("a\x1b[2J\x00\x7f\x80\xff", 9)), "a [2J  \x80\xff");
+  EXPECT_EQ(round_half_even(0.5f), 0);
+  EXPECT_EQ(round_half_even(1.5f), 2);
+  EXPECT_EQ(round_half_even(2.5f), 2);
+  EXPECT_EQ(round_half_even(2.5001f), 3);
+  EXPECT_EQ(right("000" "45", 3), "045");
+  EXPECT_EQ(mid("abc", 3, 2), "c");
+  EXPECT_EQ(mid("abc", 4, 2), "");
+}
+
+TEST(DosNames, ResolveCaseInsensitivelyWithEitherSeparator) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "srv" / "bbs" / "pce");
+  write_bytes(dir / "srv" / "bbs" / "pce" / "lastcall.dat", "calls");
+  std::string home = upper_case(dir.str() + "/srv/bbs/pce") + "\\";
+  // Only the part under the temporary directory is upper-cased for the test.
+  home = dir.str() + "/SRV\\BBS/PCE\\";
+  EXPECT_TRUE(platform::file_exists(home + "LASTCALL.DAT"));
+  platform::BinaryFile file = platform::open_binary(home + "LASTCALL.DAT");
+  EXPECT_EQ(platform::file_length(file), 5u);
+  EXPECT_FALSE(platform::file_exists(home + "BBS.DAT"));
+  EXPECT_FALSE(platform::file_exists(dir.str() + "\\srv"));  // a directory is no file
+}
+
+TEST(DosNames, ExactSpellingWinsAndNewFilesGetTheProgramsSpelling) {
+  TempDir dir;
+  write_bytes(dir / "Last10ca.dat", "other");
+  write_bytes(dir / "last10ca.dat", "exact");
+  platform::TextFile text = platform::open_text(dir.home() + "last10ca.dat");
+  EXPECT_EQ(platform::read_line(text), "exact");
+  platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
+  EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
+}
+
+TEST(DosNames, MissingFileAndMissingDirectoryHaveTheirNames) {
+  TempDir dir;
+  auto open_text = [](const std::string& name) { platform::open_text(name); };
+  EXPECT_EQ(error_name_of(open_text, dir.home() + "NOFILE.TXT"), kFileNotFound);
+  EXPECT_EQ(error_name_of(open_text, dir.home() + "NODIR\\NOFILE.TXT"), kPathNotFound);
+  auto open_binary = [](const std::string& name) { platform::open_binary(name); };
+  EXPECT_EQ(error_name_of(open_binary, dir.home() + "NODIR\\BBS.DAT"), kPathNotFound);
+  write_bytes(dir / "plain", "x");
+  EXPECT_EQ(error_name_of(open_binary, dir.home() + "plain\\BBS.DAT"), kPathNotFound);
+  auto remove = [](const std::string& name) { platform::delete_file(name); };
+  EXPECT_EQ(error_name_of(remove, dir.home() + "NOFILE.TXT"), kFileNotFound);
+}
+
+TEST(BinaryFiles, MissingFileIsCreatedEmptyAndBytesPastTheEndReadAsZero) {
+  TempDir dir;
+  {
+    platform::BinaryFile file = platform::open_binary(dir.home() + "BBS.DAT");
+    EXPECT_EQ(platform::file_length(file), 0u);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "BBS.DAT"));
+  write_bytes(dir / "BBS.DAT", "\x01\x02\x03");
+  platform::BinaryFile file = platform::open_binary(dir.home() + "bbs.dat");
+  std::uint8_t bytes[5] = {9, 9, 9, 9, 9};
+  platform::read_at(file, 1, bytes, 5);
+  EXPECT_EQ(std::vector<int>(bytes, bytes + 5), (std::vector<int>{2, 3, 0, 0, 0}));
+  platform::read_at(file, 1000, bytes, 2);
+  EXPECT_EQ(bytes[0] + bytes[1], 0);
+}
+
+std::vector<std::string> all_lines(const std::string& content) {
+  TempDir dir;
+  write_bytes(dir / "T.TXT", content);
+  platform::TextFile file = platform::open_text(dir.home() + "T.TXT");
+  std::vector<std::string> lines;
+  while (!platform::end_of_text(file)) lines.emplace_back(platform::read_line(file));
+  try {
+    platform::read_line(file);
+    ADD_FAILURE() << "read past the end";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.name, kInputPastEnd);
+  }
+  return lines;
+}
+
+TEST(TextFiles, LineEnds) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(all_lines("a\r\nb\r\n"), (Lines{"a", "b"}));
+  EXPECT_EQ(all_lines("a\nb"), (Lines{"a", "b"}));
+  EXPECT_EQ(all_lines("a\r\n\r\n"), (Lines{"a", ""}));
+  EXPECT_EQ(all_lines("a\rb\r\n"), (Lines{"a\rb"}));
+  EXPECT_EQ(all_lines("a\r\nb\x1a" "c\r\n"), (Lines{"a", "b"}));
+  EXPECT_EQ(all_lines("\x1a" "hidden\r\n"), Lines{});
+  EXPECT_EQ(all_lines(""), Lines{});
+  EXPECT_EQ(all_lines(std::string("x\0y\r\n", 5)), Lines{std::string("x\0y", 3)});
+}
+
+TEST(TextFiles, LinesLongerThanTheBufferComeWhole) {
+  std::string long_line(3 << 20, 'q');
+  std::vector<std::string> lines = all_lines("short\r\n" + long_line + "\r\nend");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], long_line);
+  EXPECT_EQ(lines[2], "end");
+}
+
+TEST(TextFiles, BufferedTextHoldsWholeLines) {
+  TempDir dir;
+  std::string content;
+  for (int i = 0; i < 100000; ++i) content += "line " + std::to_string(i) + "\r\n";
+  content += "last";
+  write_bytes(dir / "T.TXT", content);
+  platform::TextFile file = platform::open_text(dir.home() + "T.TXT");
+  std::string seen;
+  while (true) {
+    std::string_view chunk = platform::buffered_text(file, 4096);
+    if (chunk.empty()) break;
+    seen += chunk;
+    platform::consume(file, chunk.size());
+    if (chunk.back() != '\n') {
+      // Only the last line of the text may lack its line end.
+      EXPECT_TRUE(chunk.ends_with("\r\nlast"));
+      EXPECT_TRUE(platform::end_of_text(file));
+    }
+  }
+  EXPECT_EQ(seen, content);
+}
+
+TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  TempDir dir;
+  std::string old_content(1000, 'o');
+  write_bytes(dir / "LAST10CA.ANS", old_content);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      platform::replace_file(dir.home() + "LAST10CA.ANS", std::string(5000, 'n'));
+    } catch (const RunError& error) {
+      _exit(error.name == kDiskFull ? 42 : 1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 42);
+  EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), old_content);
+  int files = 0;
+  for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path)) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(ReplaceFile, UnwritableDirectoryIsAnAccessError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  TempDir dir;
+  std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+  auto replace = [](const std::string& name) { platform::replace_file(name, "x"); };
+  EXPECT_EQ(error_name_of(replace, dir.home() + "LAST10CA.ANS"), kAccessError);
+}
+
+TEST(Environment, NamesMatchWithoutRegardToCase) {
+  testing_support::ScopedEnvironment exact("last10ca_test_var", "lower");
+  testing_support::ScopedEnvironment other("LAST10CA_TEST_OTHER", "upper");
+  EXPECT_EQ(platform::environment_variable("last10ca_test_var"), "lower");
+  EXPECT_EQ(platform::environment_variable("last10ca_test_other"), "upper");
+  EXPECT_EQ(platform::environment_variable("last10ca_test_missing"), std::nullopt);
+}
+
+TEST(Clock, TodaysDateIsMonthDayYear) {
+  std::string date = platform::todays_date();
+  ASSERT_EQ(date.size(), 10u);
+  EXPECT_EQ(date[2], '-');
+  EXPECT_EQ(date[5], '-');
+  int month = std::stoi(date.substr(0, 2));
+  EXPECT_TRUE(month >= 1 && month <= 12);
+  EXPECT_GE(std::stoi(date.substr(6)), 2000);
+}
+
+}  // namespace
+}  // namespace last10ca
