@@ -92,20 +92,24 @@ TEST(EndToEnd, NextDayShowsTheFirstDaysTotalsAsYesterday) {
                           " 0 ", "12-22-2026", " 15 ", "2048", "512", " 4 ", " 1 "}));
 }
 
+// The row of numbered_caller(i): node i, 10:00 to 10:45, "CALLER i".
+ExpectedRow numbered_row(int i) {
+  ExpectedRow row;
+  row.node = std::to_string(i);
+  row.time_on = "10:00";
+  row.handle = "CALLER " + std::to_string(i);
+  row.handle.resize(15, ' ');
+  row.location = "BERLIN              ";
+  row.minutes = "045";
+  return row;
+}
+
 TEST(EndToEnd, ThreeCallsShowBelowSevenPlaceholderRows) {
   Board board;
   write_caller_log(board.home / "LASTCALL.DAT", numbered_callers(3));
   ASSERT_EQ(board.run().exit_code, 0);
   std::vector<ExpectedRow> rows = placeholder_rows(7);
-  for (int i = 3; i >= 1; --i) {
-    ExpectedRow row;
-    row.node = std::to_string(i);
-    row.time_on = "10:00";
-    row.handle = "CALLER " + std::to_string(i) + std::string(7, ' ');
-    row.location = "BERLIN              ";
-    row.minutes = "045";
-    rows.push_back(row);
-  }
+  for (int i = 3; i >= 1; --i) rows.push_back(numbered_row(i));
   EXPECT_EQ(board.bulletin(), expected_bulletin(rows));
 }
 
@@ -114,15 +118,7 @@ TEST(EndToEnd, TwentyFiveCallsListTheLastTenNewestFirst) {
   write_caller_log(board.home / "LASTCALL.DAT", numbered_callers(25));
   ASSERT_EQ(board.run().exit_code, 0);
   std::vector<ExpectedRow> rows;
-  for (int i = 25; i >= 16; --i) {
-    ExpectedRow row;
-    row.node = std::to_string(i);
-    row.time_on = "10:00";
-    row.handle = "CALLER " + std::to_string(i) + std::string(6, ' ');
-    row.location = "BERLIN              ";
-    row.minutes = "045";
-    rows.push_back(row);
-  }
+  for (int i = 25; i >= 16; --i) rows.push_back(numbered_row(i));
   EXPECT_EQ(board.bulletin(), expected_bulletin(rows));
 }
 

@@ -46,7 +46,7 @@
 //  3   Dark Star         14400  032    1K   1.51     1422  UDLOG1 21:47 (up)
 //  4   Lord Vader        09600  006  ----   ----     ----  none, no transfers
 //  5   Jenny Byte        57600  041  ----   6.5      5376  UDLOG2 22:24
-//  6   Newbie Nick       14400  023  ----   346K     ----  none (new user)
+//  6   Newbie Nick       14400  023  ----   346K     1544  UDLOG3 22:14
 //  7   Silver Surfer      2400  042  ----   ----     ----  none, no transfers
 //  8   dEADbEEF          16800  048  2.5    1.25     1597  UDLOG4 23:14 (up)
 //  9   Iron Mike         LOCAL  026  9      ----     1520  UDLOG1 23:12
@@ -65,8 +65,8 @@
 //   today's call time, since the date is not compared, and is credited first;
 //   today's downloads 21:58 (5380), 22:10 (5412) and 22:24 (5376) follow in
 //   the same log, so 5376 stays.
-// - Newbie Nick: downloads at 22:14 (1544), but a new user's handle column
-//   starts with a colour sequence, so the line is never credited.
+// - Newbie Nick: a new user, whose handle column starts with a colour
+//   sequence; his download at 22:14 (1544) is found by the handle alone.
 // - dEADbEEF: up 22:45 (1580), down 23:02 (1612), up 23:14 (1597).
 // - Iron Mike: a local upload at 23:12 with the five-digit figure 11520,
 //   of which the cps column keeps the last four characters, "1520".
