@@ -11,8 +11,16 @@ namespace {
 
 using namespace testing_support;
 
+#ifdef _WIN32
+// Wine's clock cannot be set for one run: runs take today's date, and the
+// cases that need a second day or a file-size limit run on Linux only.
+constexpr const char* kOnDecember22 = "";
+const std::string kDecember22 = todays_date_text();
+#else
 constexpr const char* kOnDecember22 = "faketime '2026-12-22 10:00:00'";
 constexpr const char* kOnDecember23 = "faketime '2026-12-23 09:00:00'";
+const std::string kDecember22 = "12-22-2026";
+#endif
 
 struct Board {
   TempDir home;
@@ -46,7 +54,7 @@ TEST(EndToEnd, EmptyBoardGivesThePlaceholderBulletinAndFirstRunHistory) {
   EXPECT_EQ(bulletin.size(), 2771u);
   EXPECT_EQ(bulletin, expected_bulletin(placeholder_rows()));
   EXPECT_EQ(board.history(),
-            history_file({"", "", "", "", "", "", "", "", "", "12-22-2026", " 0 ", "0", "0", " 0 ",
+            history_file({"", "", "", "", "", "", "", "", "", kDecember22, " 0 ", "0", "0", " 0 ",
                           " 0 ", "01-01-1994", " 0 ", "0000000", "0000000", " 0 ", " 0 "}));
   // The board's two binary files are started empty; nothing else is left.
   EXPECT_EQ(read_bytes(board.home / "LASTCALL.DAT"), "");
@@ -55,6 +63,7 @@ TEST(EndToEnd, EmptyBoardGivesThePlaceholderBulletinAndFirstRunHistory) {
   EXPECT_EQ(entries_in(board.current.path), 1);
 }
 
+#ifndef _WIN32
 std::string daily_statistics(std::uint16_t calls, std::uint16_t downloads, std::uint16_t uploads,
                              std::uint32_t bytes_down, std::uint32_t bytes_up) {
   std::string bytes(40, '\0');
@@ -91,6 +100,7 @@ TEST(EndToEnd, NextDayShowsTheFirstDaysTotalsAsYesterday) {
             history_file({"", "", "", "", "", "", "", "", "", "12-23-2026", " 2 ", "0", "0", " 0 ",
                           " 0 ", "12-22-2026", " 15 ", "2048", "512", " 4 ", " 1 "}));
 }
+#endif
 
 // The row of numbered_caller(i): node i, 10:00 to 10:45, "CALLER i".
 ExpectedRow numbered_row(int i) {
@@ -122,6 +132,7 @@ TEST(EndToEnd, TwentyFiveCallsListTheLastTenNewestFirst) {
   EXPECT_EQ(board.bulletin(), expected_bulletin(rows));
 }
 
+#ifndef _WIN32
 TEST(EndToEnd, FullDiskLeavesThePreviousFilesWhole) {
   Board board;
   write_caller_log(board.home / "LASTCALL.DAT", numbered_callers(25));
@@ -139,6 +150,7 @@ TEST(EndToEnd, FullDiskLeavesThePreviousFilesWhole) {
   EXPECT_EQ(entries_in(board.current.path), 1);
   EXPECT_EQ(entries_in(board.home.path), 3);
 }
+#endif
 
 TEST(EndToEnd, UnsetVariableEndsTheRunWithANamedError) {
   TempDir current;

@@ -2,10 +2,12 @@
 #include "history/history.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -256,6 +258,7 @@ TEST_F(HistoryTest, LinesAfterTheTwentyFirstAreIgnored) {
   expect_totals(state.yesterdays_totals, 21, "1234567", "7654321", 31, 41);
 }
 
+#ifndef _WIN32
 // The save runs in a child process whose file-size limit stops the write
 // part way; the previous file must come through untouched.
 TEST_F(HistoryTest, SaveThatFailsPartWayLeavesThePreviousFile) {
@@ -292,5 +295,6 @@ TEST_F(HistoryTest, SaveThatFailsPartWayLeavesThePreviousFile) {
   }
   EXPECT_EQ(entries, std::vector<std::string>{"last10ca.dat"}) << "no temporary file left";
 }
+#endif
 
 }  // namespace

@@ -81,6 +81,7 @@ TEST(HomeDirectory, UnsetOrBlankVariableEndsTheRun) {
   }
 }
 
+#ifndef _WIN32
 TEST(HomeDirectory, UnwritableCurrentDirectoryFailsAtTheBatchFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   TempDir dir;
@@ -94,6 +95,7 @@ TEST(HomeDirectory, UnwritableCurrentDirectoryFailsAtTheBatchFile) {
     EXPECT_EQ(error.name, kAccessError);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace last10ca

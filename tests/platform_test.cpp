@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 
@@ -187,6 +189,7 @@ TEST(TextFiles, BufferedTextHoldsWholeLines) {
   EXPECT_EQ(seen, content);
 }
 
+#ifndef _WIN32
 TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   TempDir dir;
   std::string old_content(1000, 'o');
@@ -222,6 +225,7 @@ TEST(ReplaceFile, UnwritableDirectoryIsAnAccessError) {
   auto replace = [](const std::string& name) { platform::replace_file(name, "x"); };
   EXPECT_EQ(error_name_of(replace, dir.home() + "LAST10CA.ANS"), kAccessError);
 }
+#endif
 
 TEST(Environment, NamesMatchWithoutRegardToCase) {
   testing_support::ScopedEnvironment exact("last10ca_test_var", "lower");

@@ -13,7 +13,14 @@ namespace {
 
 using namespace testing_support;
 
+#ifdef _WIN32
+// Wine's clock cannot be set for one run: the runs take today's date.
+constexpr const char* kOnTheDay = "";
+const std::string kTheDay = todays_date_text();
+#else
 constexpr const char* kOnTheDay = "faketime '1996-03-14 23:59:00'";
+const std::string kTheDay = "03-14-1996";
+#endif
 const std::string kU = "\x1b[0;5;31mU\x1b[0;0;33m";
 const std::string kNew = "\x1b[0;31m$";
 
@@ -21,8 +28,7 @@ struct SampleBoard {
   TempDir home;
   TempDir current;
   SampleBoard() {
-    std::string command = shell_quote(SAMPLE_HOST_TOOL) + " " + shell_quote(home.str());
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(run_tool({SAMPLE_HOST_TOOL, home.str()}), 0);
   }
   RunResult run() const { return run_last10ca(current.str(), home.str().c_str(), kOnTheDay); }
 };
@@ -99,7 +105,7 @@ TEST(SampleBoard, ResumeLinesCarryOverAndANewLineIsCredited) {
   std::string frink = line_of(board.home / "UDLOG2.TXT", "21:38");
   std::string history = read_bytes(board.home / "last10ca.dat");
   std::string expected_start = "\r\n" + frink + "\r\n" + frink + "\r\n" + frink +
-                               "\r\n\r\n\r\n\r\n\r\n\r\n03-14-1996\r\n";
+                               "\r\n\r\n\r\n\r\n\r\n\r\n" + kTheDay + "\r\n";
   EXPECT_EQ(history.substr(0, expected_start.size()), expected_start);
 
   std::ofstream(board.home / "UDLOG4.TXT", std::ios::binary | std::ios::app)

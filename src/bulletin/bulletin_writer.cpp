@@ -58,7 +58,9 @@ std::string column_header() {
          "\x1b[0;32mDNMB \r\n";
 }
 
-std::string separator() { return std::string(79, '\xC4'); }
+std::string separator() {
+  return std::string(79, '\xC4');
+}
 
 std::string caller_row(const CallerRow& row) {
   return "\x1b[0m" + row.node + " \x1b[1m" + row.time_on + " \x1b[0;33m" + row.handle +
@@ -83,7 +85,9 @@ std::string filled(std::string text, std::size_t width) {
 }
 
 // A transfer count always takes four places: cut or filled.
-std::string count_text(float count) { return (number_digits(count) + "    ").substr(0, 4); }
+std::string count_text(float count) {
+  return (number_digits(count) + "    ").substr(0, 4);
+}
 
 std::string todays_line(const DailyTotals& today) {
   return "\x1b[20;1H\x1b[0;36;44m  TODAY  :\x1b[33;40m \x1b[32mCalls:\x1b[31m " +

@@ -4,12 +4,13 @@
 // without regard to the case of a to z.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -28,12 +29,12 @@ namespace {
 constexpr std::size_t kTextBufferSize = std::size_t{1} << 20;
 
 bool path_exists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return lstat(path.c_str(), &info) == 0;
 }
 
 bool is_directory(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -193,7 +194,9 @@ BinaryFile::BinaryFile(BinaryFile&& other) noexcept
     : handle(other.handle), name(std::move(other.name)) {
   other.handle = -1;
 }
-BinaryFile::~BinaryFile() { close_handle(handle); }
+BinaryFile::~BinaryFile() {
+  close_handle(handle);
+}
 
 TextFile::TextFile(TextFile&& other) noexcept
     : handle(other.handle),
@@ -204,10 +207,12 @@ TextFile::TextFile(TextFile&& other) noexcept
       source_done(other.source_done) {
   other.handle = -1;
 }
-TextFile::~TextFile() { close_handle(handle); }
+TextFile::~TextFile() {
+  close_handle(handle);
+}
 
 bool file_exists(const std::string& dos_name) {
-  struct stat info{};
+  struct stat info {};
   return stat(host_path(dos_name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
@@ -244,7 +249,7 @@ void replace_file(const std::string& dos_name, std::string_view bytes) {
     int error = errno;
     fail_with_errno(error, path, dos_name);
   }
-  struct stat old{};
+  struct stat old {};
   mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : mode_for_new_files();
   int error = 0;
   if (fchmod(fd, mode) != 0) error = errno;
@@ -282,7 +287,7 @@ BinaryFile open_binary(const std::string& dos_name) {
 }
 
 std::uint64_t file_length(const BinaryFile& file) {
-  struct stat info{};
+  struct stat info {};
   if (fstat(static_cast<int>(file.handle), &info) != 0) {
     int error = errno;
     fail_with_errno(error, file.name, file.name);
@@ -306,7 +311,9 @@ void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, st
   std::fill(out + done, out + size, std::uint8_t{0});
 }
 
-void close_binary(BinaryFile& file) { close_handle(file.handle); }
+void close_binary(BinaryFile& file) {
+  close_handle(file.handle);
+}
 
 TextFile open_text(const std::string& dos_name) {
   std::string path = host_path(dos_name);
@@ -315,7 +322,7 @@ TextFile open_text(const std::string& dos_name) {
     int error = errno;
     fail_with_errno(error, path, dos_name);
   }
-  struct stat info{};
+  struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
     fail(kAccessError, dos_name);
@@ -339,8 +346,8 @@ std::string_view read_line(TextFile& file) {
   const char* start = file.buffer.data() + file.begin;
   std::size_t available = file.end - file.begin;
   const void* line_end = std::memchr(start, '\n', available);
-  std::size_t length = line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - start)
-                                : available;
+  std::size_t length =
+      line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - start) : available;
   file.begin += line_end ? length + 1 : length;
   if (line_end && length > 0 && start[length - 1] == '\r') --length;
   return std::string_view(start, length);
@@ -363,7 +370,9 @@ void consume(TextFile& file, std::size_t bytes) {
   file.begin = std::min(file.end, file.begin + bytes);
 }
 
-void close_text(TextFile& file) { close_handle(file.handle); }
+void close_text(TextFile& file) {
+  close_handle(file.handle);
+}
 
 std::optional<std::string> environment_variable(const std::string& name) {
   if (const char* value = std::getenv(name.c_str())) return std::string(value);
@@ -376,6 +385,31 @@ std::optional<std::string> environment_variable(const std::string& name) {
     }
   }
   return std::nullopt;
+}
+
+CurrentDirectoryTurn::CurrentDirectoryTurn(CurrentDirectoryTurn&& other) noexcept
+    : handle(other.handle) {
+  other.handle = -1;
+}
+// Closing the directory gives the lock back.
+CurrentDirectoryTurn::~CurrentDirectoryTurn() {
+  close_handle(handle);
+}
+
+// An advisory lock on the directory itself: every run takes the same one,
+// whatever the batch file's state, and a run that dies gives it back.
+CurrentDirectoryTurn take_turn_in_current_directory() {
+  CurrentDirectoryTurn turn;
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return turn;
+  int locked = flock(fd, LOCK_EX);
+  while (locked != 0 && errno == EINTR) locked = flock(fd, LOCK_EX);
+  if (locked != 0) {
+    close(fd);
+    return turn;
+  }
+  turn.handle = fd;
+  return turn;
 }
 
 std::string todays_date() {

@@ -64,8 +64,8 @@ struct TextFile {
   std::intptr_t handle = -1;
   std::string name;
   std::vector<char> buffer;
-  std::size_t begin = 0;  // first unread byte in buffer
-  std::size_t end = 0;    // one past the last valid byte in buffer
+  std::size_t begin = 0;     // first unread byte in buffer
+  std::size_t end = 0;       // one past the last valid byte in buffer
   bool source_done = false;  // the file has no bytes beyond buffer
 
   TextFile() = default;
@@ -98,6 +98,23 @@ void run_batch_file(const std::string& dos_name);
 // An environment variable, its name matched without regard to case (the
 // exact spelling first); nothing when unset.
 std::optional<std::string> environment_variable(const std::string& name);
+
+// Runs started at the same moment in one current directory (the nodes of a
+// board ending their calls together) would write, run and delete each
+// other's PCEPATH.BAT. Held while the batch file is in use, a turn makes
+// them use it one after the other. It ends with the object, or with the
+// process; where the directory cannot be held the run goes on without.
+struct CurrentDirectoryTurn {
+  std::intptr_t handle = -1;
+
+  CurrentDirectoryTurn() = default;
+  CurrentDirectoryTurn(CurrentDirectoryTurn&& other) noexcept;
+  CurrentDirectoryTurn& operator=(CurrentDirectoryTurn&&) = delete;
+  ~CurrentDirectoryTurn();
+};
+
+// Waits until no other run holds the current directory.
+CurrentDirectoryTurn take_turn_in_current_directory();
 
 // --- clock and console ------------------------------------------------------
 

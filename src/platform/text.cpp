@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -19,8 +20,8 @@ struct Decimal {
 
 Decimal seven_digits(float positive) {
   char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, positive,
-                                 std::chars_format::scientific, 6);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, positive, std::chars_format::scientific, 6);
   std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
   std::size_t e = text.find('e');
   Decimal decimal;
@@ -36,7 +37,7 @@ Decimal seven_digits(float positive) {
 
 std::string exponent_form(const Decimal& decimal) {
   std::string text(1, decimal.digits[0]);
-  if (decimal.digits.size() > 1) text += "." + decimal.digits.substr(1);
+  if (decimal.digits.size() > 1) text.append(".").append(decimal.digits, 1);
   int magnitude = std::abs(decimal.exponent);
   text += decimal.exponent < 0 ? "E-" : "E+";
   if (magnitude < 10) text += '0';
@@ -46,18 +47,43 @@ std::string exponent_form(const Decimal& decimal) {
 std::string plain_form(const Decimal& decimal) {
   const std::string& digits = decimal.digits;
   if (decimal.exponent < 0) {
-    return "." + std::string(static_cast<std::size_t>(-decimal.exponent - 1), '0') + digits;
+    std::string text(".");
+    text.append(static_cast<std::size_t>(-decimal.exponent - 1), '0');
+    return text.append(digits);
   }
   std::size_t whole = static_cast<std::size_t>(decimal.exponent) + 1;
   if (digits.size() <= whole) return digits + std::string(whole - digits.size(), '0');
   return digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::size_t skip_digits(std::string_view text, std::size_t at) {
   while (at < text.size() && is_digit(text[at])) ++at;
   return at;
+}
+
+// The power of ten of the first significant digit of a number text, for one
+// that std::from_chars finds beyond the double range: below 0 the value is
+// tiny, as good as 0, otherwise huge. The exponent is read only as far as it
+// can still change the sign of the result.
+long long decimal_magnitude(std::string_view number) {
+  const std::size_t e = number.find_first_of("eE");
+  const std::string_view mantissa = number.substr(0, e);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return -1;
+  const long long magnitude = first < point ? static_cast<long long>(point - first) - 1
+                                            : -static_cast<long long>(first - point);
+  if (e == std::string_view::npos) return magnitude;
+  std::string_view exponent = number.substr(e + 1);
+  const bool negative = !exponent.empty() && exponent.front() == '-';
+  if (!exponent.empty() && !is_digit(exponent.front())) exponent.remove_prefix(1);
+  long long power = 0;
+  for (char c : exponent) power = std::min<long long>(power * 10 + (c - '0'), 1'000'000'000);
+  return magnitude + (negative ? -power : power);
 }
 
 }  // namespace
@@ -66,11 +92,11 @@ std::string number_to_text(float value) {
   std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
   float magnitude = std::fabs(value);
   if (magnitude == 0) return " 0";
-  if (!std::isfinite(magnitude)) return sign + "1.701412E+38";
+  if (!std::isfinite(magnitude)) return sign.append("1.701412E+38");
   Decimal decimal = seven_digits(magnitude);
   int fraction_digits = static_cast<int>(decimal.digits.size()) - decimal.exponent - 1;
   bool plain = decimal.exponent < 7 && fraction_digits <= 7;
-  return sign + (plain ? plain_form(decimal) : exponent_form(decimal));
+  return sign.append(plain ? plain_form(decimal) : exponent_form(decimal));
 }
 
 std::string number_digits(float value) {
@@ -102,14 +128,13 @@ float number_value(std::string_view text) {
     std::size_t exponent_end = skip_digits(text, exponent);
     if (exponent_end > exponent) at = exponent_end;
   }
-  std::string number(text.substr(start, at - start));
-  if (number.front() == '.') number.insert(0, "0");
+  std::string number = text[start] == '.' ? std::string("0") : std::string();
+  number.append(text.substr(start, at - start));
   double value = 0;
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (ec == std::errc::result_out_of_range) {
-    // Only huge exponents get here; tiny ones are as good as 0.
-    std::size_t e = number.find_first_of("eE");
-    if (e != std::string::npos && number.find('-', e) != std::string::npos) return 0;
+    // Tiny values are as good as 0, however they are written.
+    if (decimal_magnitude(number) < 0) return 0;
     fail(kOverflow, std::string(text));
   }
   if (value > FLT_MAX) fail(kOverflow, std::string(text));
@@ -152,7 +177,9 @@ std::string blank_control_bytes(std::string_view text) {
   return result;
 }
 
-std::string_view left(std::string_view text, std::size_t count) { return text.substr(0, count); }
+std::string_view left(std::string_view text, std::size_t count) {
+  return text.substr(0, count);
+}
 
 std::string_view right(std::string_view text, std::size_t count) {
   return count >= text.size() ? text : text.substr(text.size() - count);

@@ -21,7 +21,7 @@ float number_value(std::string_view text);
 // Nearest whole number, exact halves to the even one.
 float round_half_even(float value);
 
-std::string upper_case(std::string_view text);  // a to z only
+std::string upper_case(std::string_view text);   // a to z only
 std::string trim_blanks(std::string_view text);  // blanks only, both ends
 std::string trim_trailing_blanks(std::string_view text);
 // Control bytes 0 to 31 and 127 become blanks; everything else stays.

@@ -13,6 +13,8 @@ std::string home_directory_from(std::string_view captured_line) {
 }
 
 std::string look_up_home_directory() {
+  // Runs started together in this directory all use the one batch file name.
+  const platform::CurrentDirectoryTurn turn = platform::take_turn_in_current_directory();
   platform::write_file(kBatchFileName, kBatchLine);
   platform::run_batch_file(kBatchFileName);
   platform::TextFile captured = platform::open_text(kBatchFileReadName);

@@ -10,20 +10,45 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// Windows has no setenv: _putenv_s changes the C runtime's copy and the
+// process environment that started programs inherit. Given an empty value
+// it removes the variable: the C runtime keeps no empty ones.
+inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 struct TempDir {
   fs::path path;
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a name from the process id and a count, taken when no
+    // directory has it yet.
+    static unsigned count = 0;
+    for (int attempt = 0; path.empty(); ++attempt) {
+      if (attempt == 1000) std::abort();
+      fs::path candidate = fs::temp_directory_path() / ("last10ca-test-" + std::to_string(_getpid()) +
+                                                        "-" + std::to_string(count++));
+      std::error_code error;
+      if (fs::create_directory(candidate, error)) path = candidate;
+    }
+#else
     std::string pattern = (fs::temp_directory_path() / "last10ca-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) std::abort();
     path = buffer.data();
+#endif
   }
   ~TempDir() {
     std::error_code ignored;

@@ -1,0 +1,205 @@
+// Writes a board for timing the transfer log scan: ten UDLOG files of a
+// given size whose lines spread over the whole day and over two hundred
+// callers, a LASTCALL.DAT with ten calls of one evening, and two history
+// files beside it (not in the home directory): one whose resume lines lie
+// near the end of each log, one whose resume lines are in no log.
+//
+//   make_transfer_logs HOME OUT_DIR MIB_PER_LOG
+//
+// OUT_DIR receives found.dat, absent.dat and handles.txt (the ten callers'
+// handles, one a line, for grep -f).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLogs = 10;
+constexpr int kOtherCallers = 190;
+// The resume line goes this far before the end of its log.
+constexpr std::size_t kResumeDistance = 64 * 1024;
+
+struct Call {
+  const char* handle;
+  int node;
+  const char* time_on;
+  const char* time_off;
+  bool uploaded;
+  bool downloaded;
+  bool new_user;
+};
+
+// Ten calls of one evening, oldest first.
+const Call kCalls[] = {
+    {"Joe Bloggs", 1, "14:02", "14:31", true, false, false},
+    {"Night Owl", 2, "14:35", "15:20", false, true, false},
+    {"Dark Star", 3, "15:22", "15:48", true, true, false},
+    {"ZoPpA", 1, "16:10", "16:55", false, true, false},
+    {"Modem Mike", 4, "17:30", "18:02", false, true, true},
+    {"Lady Ann", 2, "18:05", "18:50", true, true, false},
+    {"Roadrunner", 3, "19:15", "19:40", false, true, false},
+    {"Cyber Cat", 1, "20:00", "20:45", true, true, false},
+    {"The Wizard", 4, "21:10", "21:55", false, true, false},
+    {"Bit Bandit", 2, "22:30", "23:15", true, false, false},
+};
+
+const char* const kFiles[] = {"PKZ204G.EXE",  "ARJ241A.EXE", "DOOM19S.ZIP", "TELIX322.ZIP",
+                              "QMODEM5.ZIP",  "4DOS50.ZIP",  "LHA255.EXE",  "FDOSBETA.ZIP",
+                              "TDRAW463.ZIP", "BWAVE210.ZIP"};
+
+struct Random {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  std::uint32_t next(std::uint32_t below) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::uint32_t>((state >> 11) % below);
+  }
+};
+
+// Three-letter syllables keep the other callers' handles clear of the ten.
+std::vector<std::string> caller_pool(Random& random) {
+  std::vector<std::string> pool;
+  for (const Call& call : kCalls) pool.push_back(call.handle);
+  const char* const syllables[] = {"Qar", "Vex", "Tor", "Kip", "Lum", "Rax", "Fen", "Gud",
+                                   "Hob", "Mek", "Nox", "Pyl", "Sur", "Wim", "Yod", "Zek"};
+  for (int i = 0; i < kOtherCallers; ++i) {
+    pool.push_back(std::string(syllables[random.next(16)]) + syllables[random.next(16)] + " " +
+                   syllables[random.next(16)] + std::to_string(random.next(100)));
+  }
+  return pool;
+}
+
+std::string transfer_line(Random& random, const std::vector<std::string>& pool) {
+  char text[160];
+  const bool upload = random.next(4) == 0;
+  std::snprintf(text, sizeof text, "%02u-%02u-199%u %02u:%02u:%02u %s %s %s %u conf:%u %u cps",
+                random.next(12) + 1, random.next(28) + 1, random.next(6) + 2, random.next(24),
+                random.next(60), random.next(60), pool[random.next(pool.size())].c_str(),
+                upload ? "up" : "down", kFiles[random.next(10)], random.next(2000000) + 1000,
+                random.next(9) + 1, random.next(3000) + 100);
+  return text;
+}
+
+[[noreturn]] void give_up(const std::string& what) {
+  std::perror(what.c_str());
+  std::exit(1);
+}
+
+std::FILE* open_for_writing(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) give_up(path);
+  return file;
+}
+
+void write_all(std::FILE* file, const std::string& bytes, const std::string& path) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) give_up(path);
+}
+
+void close_file(std::FILE* file, const std::string& path) {
+  if (std::fclose(file) != 0) give_up(path);
+}
+
+void write_log(const std::string& path, std::size_t size, const std::string& resume_line,
+               Random& random, const std::vector<std::string>& pool) {
+  std::FILE* file = open_for_writing(path);
+  std::string chunk;
+  std::size_t written = 0;
+  bool resume_written = false;
+  while (written < size) {
+    std::string line = transfer_line(random, pool);
+    if (!resume_written && written + kResumeDistance >= size) {
+      line = resume_line;
+      resume_written = true;
+    }
+    chunk += line;
+    chunk += "\r\n";
+    written += line.size() + 2;
+    if (chunk.size() >= (1u << 20)) {
+      write_all(file, chunk, path);
+      chunk.clear();
+    }
+  }
+  write_all(file, chunk, path);
+  close_file(file, path);
+}
+
+void put_text(std::string& record, std::size_t offset, const std::string& text) {
+  record.replace(offset, text.size(), text);
+}
+
+std::string caller_record(const Call& call, Random& random) {
+  std::string record(124, '\0');
+  const std::string handle = call.handle;
+  const std::string location = "Somewhere, DE";
+  record[0] = static_cast<char>(call.node);
+  record[1] = static_cast<char>(handle.size());
+  put_text(record, 2, handle);
+  record[32] = static_cast<char>(location.size());
+  put_text(record, 33, location);
+  put_text(record, 73, call.time_on);
+  put_text(record, 82, call.time_off);
+  put_text(record, 91, "28800");
+  record[97] = static_cast<char>(call.new_user ? 0 : 9);
+  record[99] = static_cast<char>(call.downloaded ? 1 : 0);
+  record[100] = static_cast<char>(call.uploaded ? 1 : 0);
+  for (int i = 0; i < 4; ++i) {
+    record[116 + i] = static_cast<char>(random.next(256));
+    record[120 + i] = static_cast<char>(call.uploaded ? random.next(256) : 0);
+  }
+  return record;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::FILE* file = open_for_writing(path);
+  write_all(file, bytes, path);
+  close_file(file, path);
+}
+
+// Resume lines of nodes 1 to 9, then a day's totals and yesterday's; the
+// date is long past, so the load takes lines 11 to 15 as yesterday's.
+std::string history(const std::vector<std::string>& resume_lines) {
+  std::string text;
+  for (int node = 1; node < kLogs; ++node) text += resume_lines[node] + "\r\n";
+  text += "01-01-1995\r\n 0 \r\n0\r\n0\r\n 0 \r\n 0 \r\n";
+  text += "12-31-1994\r\n 0 \r\n0\r\n0\r\n 0 \r\n 0 \r\n";
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s HOME OUT_DIR MIB_PER_LOG\n", argv[0]);
+    return 2;
+  }
+  const std::string home = std::string(argv[1]) + "/";
+  const std::string out = std::string(argv[2]) + "/";
+  const std::size_t size = static_cast<std::size_t>(std::atol(argv[3])) << 20;
+  Random random;
+  const std::vector<std::string> pool = caller_pool(random);
+
+  // Node 0 starts from node 9's resume line (the history file has no line
+  // of its own for it), so that line goes into both logs.
+  std::vector<std::string> resume_lines(kLogs);
+  for (int node = 1; node < kLogs; ++node) resume_lines[node] = transfer_line(random, pool);
+  resume_lines[0] = resume_lines[9];
+  for (int node = 0; node < kLogs; ++node) {
+    write_log(home + "UDLOG" + std::to_string(node) + ".TXT", size, resume_lines[node], random,
+              pool);
+  }
+
+  std::string caller_log;
+  std::string handles;
+  for (const Call& call : kCalls) {
+    caller_log += caller_record(call, random);
+    handles += std::string(call.handle) + "\n";
+  }
+  write_file(home + "LASTCALL.DAT", caller_log);
+  write_file(out + "handles.txt", handles);
+  write_file(out + "found.dat", history(resume_lines));
+  write_file(out + "absent.dat", history(std::vector<std::string>(kLogs, "no such line")));
+  return 0;
+}

@@ -1,0 +1,185 @@
+// The transfer logs with their resume lines, against a plain model of the
+// scan. Sections of the input: a caller log (its window fills the rows, as
+// in a run), the resume lines of nodes 0 to 9 (one per line), then
+// UDLOG0.TXT to UDLOG9.TXT. The scan, which reads the logs a buffer at a
+// time, must leave every cps column, last transfer line and resume line as
+// the model that reads one line after the other.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bulletin/bulletin.h"
+#include "callerlog/callerlog.h"
+#include "fuzz_support.h"
+#include "platform/text.h"
+#include "run/run.h"
+#include "transfers/transfers.h"
+
+namespace {
+
+using namespace last10ca;
+using fuzzing::visible;
+
+constexpr int kNodes = kHighestNode + 1;
+
+// --- the model --------------------------------------------------------------
+
+// The lines of a log as the platform reads a text file: cut at a byte 26,
+// split at LF with a CR right before it dropped, a last line without LF kept.
+std::vector<std::string> lines_of(std::string_view file) {
+  file = file.substr(0, file.find('\x1a'));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < file.size()) {
+    const std::size_t end = file.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(file.substr(start));
+      break;
+    }
+    std::string_view line = file.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+std::string name_of(const CallerRow& row) {
+  std::string_view handle = row.handle;
+  const std::string_view prefix = kNewUserPrefix;
+  if (row.new_user == 1 && handle.substr(0, prefix.size()) == prefix) {
+    handle.remove_prefix(prefix.size());
+  }
+  return upper_case(trim_trailing_blanks(handle));
+}
+
+float clock_of(std::string_view hour, std::string_view minute) {
+  return number_value(hour) * 100 + number_value(minute);
+}
+
+bool time_fits(const CallerRow& row, std::string_view line) {
+  const float on = clock_of(left(row.time_on, 2), right(row.time_on, 2));
+  float off = clock_of(left(row.time_off, 2), right(row.time_off, 2));
+  if (off < on) off += 2400;
+  const float at = clock_of(mid(line, 12, 2), mid(line, 15, 2));
+  return on <= at && at <= off;
+}
+
+// From after the first blank at or after "conf:" (the line's start when
+// there is none) up to the fifth-last character; control bytes blanked.
+std::string cps_of(std::string_view line) {
+  const std::size_t conference = line.find("conf:");
+  if (conference == std::string_view::npos) return "----";
+  const std::size_t blank = line.find(' ', conference);
+  const std::size_t start = blank == std::string_view::npos ? 0 : blank + 1;
+  std::string figure;
+  if (start + 5 <= line.size()) figure = line.substr(start, line.size() - 4 - start);
+  for (char& c : figure) {
+    if (bulletin_checks::is_control_byte(c)) c = ' ';
+  }
+  const std::string padded = "    " + figure;
+  return padded.substr(padded.size() - 4);
+}
+
+void model_line(WorkingState& state, const std::string& line) {
+  const std::string upper_line = upper_case(line);
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool upload = pass == 0;
+    if (!contains(line, upload ? " up " : " down ")) continue;
+    for (int slot = 1; slot <= kBulletinRows; ++slot) {
+      CallerRow& row = state.callers[slot];
+      if (!contains(row.actions, upload ? "U" : "D")) continue;
+      const std::string name = name_of(row);
+      if (name.empty() || !contains(upper_line, name) || !time_fits(row, line)) continue;
+      row.cps = cps_of(line);
+      row.last_transfer_line = line;
+    }
+  }
+}
+
+// The resume line counts as found only when the log goes on after it;
+// otherwise every line is credited.
+std::size_t first_line_to_credit(const std::vector<std::string>& lines, const std::string& resume) {
+  if (resume.empty()) return 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == resume) return i + 1 < lines.size() ? i : 0;
+  }
+  return 0;
+}
+
+void model_scan(WorkingState& state, const std::array<std::optional<std::string>, kNodes>& logs) {
+  for (int node = 0; node < kNodes; ++node) {
+    if (!logs[node]) continue;
+    const std::vector<std::string> lines = lines_of(*logs[node]);
+    std::string& resume_line = state.resume_lines[node];
+    for (std::size_t i = first_line_to_credit(lines, resume_line); i < lines.size(); ++i) {
+      model_line(state, lines[i]);
+    }
+    resume_line = state.callers[1].last_transfer_line;
+  }
+}
+
+// --- the input ----------------------------------------------------------------
+
+std::array<std::string, kNodes> resume_lines_of(std::string_view section) {
+  std::array<std::string, kNodes> lines;
+  for (int node = 0; node < kNodes && !section.empty(); ++node) {
+    const std::size_t end = section.find('\n');
+    lines[node] = std::string(section.substr(0, end));
+    section = end == std::string_view::npos ? std::string_view() : section.substr(end + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string_view> parts = fuzzing::sections(fuzzing::as_text(data, size));
+  const std::string& home = fuzzing::scratch_directory("home");
+  fuzzing::empty_directory(home);
+  fuzzing::write_file(home + "/LASTCALL.DAT", parts[0]);
+  std::array<std::optional<std::string>, kNodes> logs;
+  for (int node = 0; node < kNodes; ++node) {
+    const auto file = fuzzing::file_section(parts, 2 + static_cast<std::size_t>(node));
+    if (!file) continue;
+    logs[node] = std::string(*file);
+    // Odd nodes in lower case: the names resolve without regard to case.
+    const std::string name = node % 2 ? "udlog" + std::to_string(node) + ".txt"
+                                      : "UDLOG" + std::to_string(node) + ".TXT";
+    fuzzing::write_file(home + "/" + name, *file);
+  }
+
+  WorkingState state;
+  state.home_directory = home + "\\";
+  start_run(state);
+  scan_caller_log(state);
+  const std::array<std::string, kNodes> resume_lines =
+      resume_lines_of(parts.size() > 1 ? parts[1] : std::string_view());
+  for (int node = 0; node < kNodes; ++node) state.resume_lines[node] = resume_lines[node];
+
+  WorkingState model = state;
+  model_scan(model, logs);
+  scan_transfer_logs(state);
+
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    const CallerRow& row = state.callers[slot];
+    const CallerRow& wanted = model.callers[slot];
+    const std::string where = "slot " + std::to_string(slot) + ": ";
+    FUZZ_EXPECT(row.cps == wanted.cps, where + "cps " + visible(row.cps) + ", model " + visible(wanted.cps));
+    FUZZ_EXPECT(row.last_transfer_line == wanted.last_transfer_line,
+           where + "last transfer line " + visible(row.last_transfer_line) + ", model " +
+               visible(wanted.last_transfer_line));
+  }
+  for (int node = 0; node < kNodes; ++node) {
+    FUZZ_EXPECT(state.resume_lines[node] == model.resume_lines[node],
+           "resume line of node " + std::to_string(node) + " " + visible(state.resume_lines[node]) +
+               ", model " + visible(model.resume_lines[node]));
+  }
+  fuzzing::check_bulletin(bulletin_text(state), state);
+  return 0;
+}

@@ -1,0 +1,391 @@
+// The operating system seen from a Windows host. DOS names are Windows names
+// already: drive letters, "\" (or "/") between components and a file system
+// that ignores the case of letters, so a name goes to the system as the
+// program forms it. Name bytes are taken in the ANSI code page, the one in
+// which GetEnvironmentVariableA hands over the board's directory, so a name
+// built from pcexpress reaches the same file.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/platform.h"
+
+namespace last10ca::platform {
+namespace {
+
+constexpr std::size_t kTextBufferSize = std::size_t{1} << 20;
+// ReadFile and WriteFile take 32-bit counts.
+constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+
+std::wstring wide_name(const std::string& dos_name) {
+  if (dos_name.empty()) return std::wstring();
+  int length = MultiByteToWideChar(CP_ACP, 0, dos_name.data(), static_cast<int>(dos_name.size()),
+                                   nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, dos_name.data(), static_cast<int>(dos_name.size()), wide.data(),
+                      length);
+  return wide;
+}
+
+[[noreturn]] void fail_with_error(DWORD error, const std::string& dos_name) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      fail(kFileNotFound, dos_name);
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      fail(kPathNotFound, dos_name);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      fail(kDiskFull, dos_name);
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      fail(kOutOfMemory, dos_name);
+    default:
+      // ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION and whatever else keeps
+      // the file from being used.
+      fail(kAccessError, dos_name);
+  }
+}
+
+[[noreturn]] void fail_with_last_error(const std::string& dos_name) {
+  fail_with_error(GetLastError(), dos_name);
+}
+
+HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::intptr_t stored(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+void close_handle(std::intptr_t& handle) {
+  if (handle != -1) CloseHandle(handle_of(handle));
+  handle = -1;
+}
+
+// The board keeps writing its logs while a run reads them, and may show the
+// bulletin to a caller while the next one is written: every handle lets
+// others read, write and rename.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE open_for_reading(const std::string& dos_name, DWORD disposition) {
+  return CreateFileW(wide_name(dos_name).c_str(), GENERIC_READ, kShareAll, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// 0 when all bytes were written, else the error of the failed write.
+DWORD write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD wanted = static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), wanted, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_DISK_FULL;
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
+// The part of a DOS name up to and including its last "\", "/" or drive
+// colon; empty for a bare name in the current directory.
+std::string directory_part(const std::string& dos_name) {
+  std::size_t end = dos_name.find_last_of("\\/:");
+  return end == std::string::npos ? std::string() : dos_name.substr(0, end + 1);
+}
+
+std::string base_part(const std::string& dos_name) {
+  return dos_name.substr(directory_part(dos_name).size());
+}
+
+// A new, empty file beside `dos_name` whose name no other file has; its
+// name goes to `temporary`.
+HANDLE create_temporary_beside(const std::string& dos_name, std::wstring& temporary) {
+  static unsigned attempt = 0;
+  std::string stem = directory_part(dos_name) + base_part(dos_name) + ".~";
+  for (int tries = 0; tries < 100; ++tries) {
+    char unique[40];
+    std::snprintf(unique, sizeof unique, "%lx%x.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                  attempt++);
+    temporary = wide_name(stem + unique);
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Reads more of the file behind whatever is unread. Grows the buffer when a
+// single line fills it, so a line always fits whole.
+void fill(TextFile& file) {
+  if (file.source_done) return;
+  if (file.begin > 0) {
+    std::memmove(file.buffer.data(), file.buffer.data() + file.begin, file.end - file.begin);
+    file.end -= file.begin;
+    file.begin = 0;
+  }
+  if (file.end == file.buffer.size()) file.buffer.resize(file.buffer.size() * 2);
+  while (file.end < file.buffer.size()) {
+    DWORD wanted = static_cast<DWORD>(std::min(file.buffer.size() - file.end, kLargestTransfer));
+    DWORD got = 0;
+    if (!ReadFile(handle_of(file.handle), file.buffer.data() + file.end, wanted, &got, nullptr)) {
+      DWORD error = GetLastError();
+      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) fail_with_error(error, file.name);
+      got = 0;
+    }
+    if (got == 0) {
+      file.source_done = true;
+      break;
+    }
+    std::size_t old_end = file.end;
+    file.end += got;
+    // The DOS end-of-file mark ends the text.
+    if (void* mark = std::memchr(file.buffer.data() + old_end, 26, file.end - old_end)) {
+      file.end = static_cast<std::size_t>(static_cast<char*>(mark) - file.buffer.data());
+      file.source_done = true;
+      break;
+    }
+  }
+}
+
+bool has_line_end(const TextFile& file) {
+  return std::memchr(file.buffer.data() + file.begin, '\n', file.end - file.begin) != nullptr;
+}
+
+}  // namespace
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept
+    : handle(other.handle), name(std::move(other.name)) {
+  other.handle = -1;
+}
+BinaryFile::~BinaryFile() { close_handle(handle); }
+
+TextFile::TextFile(TextFile&& other) noexcept
+    : handle(other.handle),
+      name(std::move(other.name)),
+      buffer(std::move(other.buffer)),
+      begin(other.begin),
+      end(other.end),
+      source_done(other.source_done) {
+  other.handle = -1;
+}
+TextFile::~TextFile() { close_handle(handle); }
+
+bool file_exists(const std::string& dos_name) {
+  DWORD attributes = GetFileAttributesW(wide_name(dos_name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  // A directory is no file, and DOS's own existence test passes over
+  // hidden and system files.
+  return (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+}
+
+void delete_file(const std::string& dos_name) {
+  if (!DeleteFileW(wide_name(dos_name).c_str())) fail_with_last_error(dos_name);
+}
+
+void write_file(const std::string& dos_name, std::string_view bytes) {
+  // OPEN_ALWAYS and an explicit truncation rather than CREATE_ALWAYS, which
+  // refuses to empty a hidden or system file.
+  HANDLE file = CreateFileW(wide_name(dos_name).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) fail_with_last_error(dos_name);
+  DWORD error = SetEndOfFile(file) ? 0 : GetLastError();
+  if (error == 0) error = write_all(file, bytes);
+  if (!CloseHandle(file) && error == 0) error = GetLastError();
+  if (error != 0) fail_with_error(error, dos_name);
+}
+
+void replace_file(const std::string& dos_name, std::string_view bytes) {
+  std::wstring temporary;
+  HANDLE file = create_temporary_beside(dos_name, temporary);
+  if (file == INVALID_HANDLE_VALUE) fail_with_last_error(dos_name);
+  DWORD error = write_all(file, bytes);
+  if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
+  if (!CloseHandle(file) && error == 0) error = GetLastError();
+  // One rename that replaces the old file: a reader sees the old bytes or
+  // the new ones, never a mix. The new file starts with plain attributes,
+  // as a file the program creates afresh.
+  if (error == 0 &&
+      !MoveFileExW(temporary.c_str(), wide_name(dos_name).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = GetLastError();
+  }
+  if (error != 0) {
+    DeleteFileW(temporary.c_str());
+    fail_with_error(error, dos_name);
+  }
+}
+
+BinaryFile open_binary(const std::string& dos_name) {
+  // The board has not written a missing file yet: start it empty, as the
+  // board itself would find it.
+  HANDLE handle = open_for_reading(dos_name, OPEN_ALWAYS);
+  if (handle == INVALID_HANDLE_VALUE) fail_with_last_error(dos_name);
+  BinaryFile file;
+  file.handle = stored(handle);
+  file.name = dos_name;
+  return file;
+}
+
+std::uint64_t file_length(const BinaryFile& file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle_of(file.handle), &size)) fail_with_last_error(file.name);
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    std::uint64_t at = offset + done;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD wanted = static_cast<DWORD>(std::min(size - done, kLargestTransfer));
+    DWORD got = 0;
+    if (!ReadFile(handle_of(file.handle), out + done, wanted, &got, &position)) {
+      // A read at or past the end of the file.
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      fail_with_last_error(file.name);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  std::fill(out + done, out + size, std::uint8_t{0});
+}
+
+void close_binary(BinaryFile& file) { close_handle(file.handle); }
+
+TextFile open_text(const std::string& dos_name) {
+  // A directory cannot be opened this way: ERROR_ACCESS_DENIED.
+  HANDLE handle = open_for_reading(dos_name, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) fail_with_last_error(dos_name);
+  TextFile file;
+  file.handle = stored(handle);
+  file.name = dos_name;
+  file.buffer.resize(kTextBufferSize);
+  return file;
+}
+
+bool end_of_text(TextFile& file) {
+  if (file.begin < file.end) return false;
+  fill(file);
+  return file.begin == file.end;
+}
+
+std::string_view read_line(TextFile& file) {
+  if (end_of_text(file)) fail(kInputPastEnd, file.name);
+  while (!has_line_end(file) && !file.source_done) fill(file);
+  const char* start = file.buffer.data() + file.begin;
+  std::size_t available = file.end - file.begin;
+  const void* line_end = std::memchr(start, '\n', available);
+  std::size_t length = line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - start)
+                                : available;
+  file.begin += line_end ? length + 1 : length;
+  if (line_end && length > 0 && start[length - 1] == '\r') --length;
+  return std::string_view(start, length);
+}
+
+std::string_view buffered_text(TextFile& file, std::size_t wanted) {
+  if (!file.source_done && (file.end - file.begin < wanted || !has_line_end(file))) {
+    fill(file);
+    while (!has_line_end(file) && !file.source_done) fill(file);
+  }
+  const char* start = file.buffer.data() + file.begin;
+  std::size_t available = file.end - file.begin;
+  if (file.source_done) return std::string_view(start, available);
+  const char* last = start + available;
+  while (last > start && last[-1] != '\n') --last;
+  return std::string_view(start, static_cast<std::size_t>(last - start));
+}
+
+void consume(TextFile& file, std::size_t bytes) {
+  file.begin = std::min(file.end, file.begin + bytes);
+}
+
+void close_text(TextFile& file) { close_handle(file.handle); }
+
+std::optional<std::string> environment_variable(const std::string& name) {
+  // Windows itself matches environment names without regard to case.
+  std::string value(256, '\0');
+  while (true) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(),
+                                           static_cast<DWORD>(value.size()));
+    if (length == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (length < value.size()) {
+      value.resize(length);
+      return value;
+    }
+    // Too small: `length` is the size needed, its terminating zero included.
+    value.assign(length, '\0');
+  }
+}
+
+CurrentDirectoryTurn::CurrentDirectoryTurn(CurrentDirectoryTurn&& other) noexcept
+    : handle(other.handle) {
+  other.handle = -1;
+}
+// Releasing the mutex hands the turn on.
+CurrentDirectoryTurn::~CurrentDirectoryTurn() {
+  if (handle != -1) ReleaseMutex(handle_of(handle));
+  close_handle(handle);
+}
+
+// A mutex named by the directory's full path, upper-cased as the file
+// system compares names ("\" may not appear in the name). The mutex of a run
+// that died is handed on as abandoned, which gives the turn all the same.
+CurrentDirectoryTurn take_turn_in_current_directory() {
+  CurrentDirectoryTurn turn;
+  std::wstring directory(MAX_PATH, L'\0');
+  DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+  if (length == 0 || length >= directory.size()) return turn;
+  directory.resize(length);
+  CharUpperBuffW(directory.data(), length);
+  std::replace(directory.begin(), directory.end(), L'\\', L'/');
+  const std::wstring name = L"Local\\last10ca " + directory;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr) return turn;
+  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return turn;
+  }
+  turn.handle = stored(mutex);
+  return turn;
+}
+
+std::string todays_date() {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u-%02u-%04u", static_cast<unsigned>(local.wMonth),
+                static_cast<unsigned>(local.wDay), static_cast<unsigned>(local.wYear));
+  return text;
+}
+
+void report_error(std::string_view line) {
+  std::string text(line);
+  text += "\r\n";
+  HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  if (console == nullptr || console == INVALID_HANDLE_VALUE) return;
+  write_all(console, text);
+}
+
+}  // namespace last10ca::platform

@@ -1,0 +1,130 @@
+// Installing this build: `cmake --install` into a temporary prefix, and the
+// Debian package that CPack makes. The installed program must run on a board
+// like the one in the build tree, and its man page must render.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace testing_support;
+
+// Standard output and standard error of a shell command, and its status.
+RunResult shell(const std::string& command) {
+  RunResult result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char chunk[4096];
+  while (std::size_t got = fread(chunk, 1, sizeof chunk, pipe)) result.output.append(chunk, got);
+  int status = pclose(pipe);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// Runs `program` as a board's event batch would: in `current` with
+// pcexpress naming `home`.
+RunResult run_program(const fs::path& program, const fs::path& current, const fs::path& home) {
+  return shell("cd " + shell_quote(current.string()) +
+               " && pcexpress=" + shell_quote(home.string()) + " " + shell_quote(program.string()));
+}
+
+void make_sample_board(const fs::path& home) {
+  ASSERT_EQ(shell(shell_quote(SAMPLE_HOST_TOOL) + " " + shell_quote(home.string())).exit_code, 0);
+}
+
+// The bulletin of the sample board as the binary in the build tree writes it
+// (sample_board_test checks those bytes).
+std::string bulletin_of_the_build_tree() {
+  TempDir home;
+  TempDir current;
+  make_sample_board(home.path);
+  RunResult result = run_last10ca(current.str(), home.str().c_str());
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  return read_bytes(current / "LAST10CA.ANS");
+}
+
+fs::path man_page_under(const fs::path& prefix) {
+  fs::path page = prefix / "share/man/man1/last10ca.1";
+  return fs::exists(page.string() + ".gz") ? fs::path(page.string() + ".gz") : page;
+}
+
+// The page renders without a single groff or man warning, and opens with
+// the program's name.
+void expect_man_page_renders(const fs::path& page) {
+  ASSERT_TRUE(fs::exists(page)) << page;
+  RunResult warnings = shell("{ MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " +
+                             shell_quote(page.string()) + " >/dev/null; }");
+  EXPECT_EQ(warnings.exit_code, 0) << warnings.output;
+  EXPECT_EQ(warnings.output, "");
+  RunResult shown = shell("MANWIDTH=80 LC_ALL=C.UTF-8 man -P cat -l " + shell_quote(page.string()));
+  EXPECT_EQ(shown.exit_code, 0) << shown.output;
+  EXPECT_NE(shown.output.find("last10ca - "), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("pcexpress"), std::string::npos);
+  EXPECT_NE(shown.output.find("LAST10CA.ANS"), std::string::npos);
+}
+
+TEST(Install, PutsTheProgramManPageAndExamplesUnderThePrefix) {
+  TempDir prefix;
+  RunResult install =
+      shell(shell_quote(CMAKE_COMMAND_PATH) + " --install " + shell_quote(LAST10CA_BUILD_DIR) +
+            " --prefix " + shell_quote(prefix.str()));
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+
+  fs::path program = prefix / "bin/last10ca";
+  ASSERT_TRUE(fs::exists(program));
+  EXPECT_NE(fs::status(program).permissions() & fs::perms::others_exec, fs::perms::none);
+  expect_man_page_renders(man_page_under(prefix.path));
+  for (const char* file :
+       {"share/doc/last10ca/SYSOP.md", "share/doc/last10ca/examples/last10ca.path",
+        "share/doc/last10ca/examples/last10ca.service"}) {
+    EXPECT_TRUE(fs::exists(prefix / file)) << file;
+  }
+
+  TempDir home;
+  TempDir current;
+  make_sample_board(home.path);
+  RunResult run = run_program(program, current.path, home.path);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(read_bytes(current / "LAST10CA.ANS"), bulletin_of_the_build_tree());
+  EXPECT_TRUE(fs::exists(home / "last10ca.dat"));
+}
+
+TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
+  if (shell("command -v dpkg-deb").exit_code != 0) GTEST_SKIP() << "dpkg-deb is not installed";
+  TempDir packages;
+  RunResult pack = shell("cd " + shell_quote(packages.str()) + " && " +
+                         shell_quote(CPACK_COMMAND_PATH) + " -G DEB --config " +
+                         shell_quote(std::string(LAST10CA_BUILD_DIR) + "/CPackConfig.cmake") +
+                         " -B " + shell_quote(packages.str()));
+  ASSERT_EQ(pack.exit_code, 0) << pack.output;
+  fs::path deb;
+  for (const auto& entry : fs::directory_iterator(packages.path)) {
+    if (entry.path().extension() == ".deb") deb = entry.path();
+  }
+  ASSERT_FALSE(deb.empty()) << pack.output;
+
+  RunResult fields = shell("dpkg-deb -f " + shell_quote(deb.string()) + " Package Version");
+  EXPECT_EQ(fields.output, std::string("Package: last10ca\nVersion: ") + LAST10CA_VERSION + "\n");
+
+  // Unpacked, the package's tree is an install under /usr.
+  TempDir root;
+  RunResult unpack =
+      shell("dpkg-deb -x " + shell_quote(deb.string()) + " " + shell_quote(root.str()));
+  ASSERT_EQ(unpack.exit_code, 0) << unpack.output;
+  EXPECT_TRUE(fs::exists(root / "usr/share/doc/last10ca/examples/last10ca.service"));
+  expect_man_page_renders(man_page_under(root / "usr"));
+
+  // An empty board: ten placeholder rows and zero totals, 2771 bytes.
+  TempDir home;
+  TempDir current;
+  RunResult run = run_program(root / "usr/bin/last10ca", current.path, home.path);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(read_bytes(current / "LAST10CA.ANS").size(), 2771u);
+}
+
+}  // namespace

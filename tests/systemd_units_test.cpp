@@ -1,0 +1,206 @@
+// The systemd units shipped as examples (packaging/systemd): the service's
+// command line, working directory and environment are taken from the unit
+// file and run on a board laid out under a temporary directory, and the path
+// unit must watch the caller log of the same board.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace testing_support;
+
+const fs::path kUnits = fs::path(LAST10CA_SOURCE_DIR) / "packaging" / "systemd";
+
+// "Section.Key" to each value it is given, in file order.
+using UnitFile = std::map<std::string, std::vector<std::string>>;
+
+UnitFile read_unit(const fs::path& file) {
+  std::ifstream in(file);
+  EXPECT_TRUE(in) << file;
+  UnitFile unit;
+  std::string section;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      continue;
+    }
+    std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    unit[section + "." + line.substr(0, equals)].push_back(line.substr(equals + 1));
+  }
+  return unit;
+}
+
+// The one value of a key that must be given exactly once.
+std::string only_value(const UnitFile& unit, const std::string& key) {
+  auto found = unit.find(key);
+  if (found == unit.end() || found->second.size() != 1) {
+    ADD_FAILURE() << key << " must be given once";
+    return "";
+  }
+  return found->second.front();
+}
+
+// Words as systemd splits them: at blanks, double quotes holding a word
+// together.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  bool in_word = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (c == ' ' && !quoted) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+std::map<std::string, std::string> environment_of(const UnitFile& unit) {
+  std::map<std::string, std::string> environment;
+  auto found = unit.find("Service.Environment");
+  if (found == unit.end()) return environment;
+  for (const std::string& line : found->second) {
+    for (const std::string& assignment : words_of(line)) {
+      std::size_t equals = assignment.find('=');
+      if (equals != std::string::npos) {
+        environment[assignment.substr(0, equals)] = assignment.substr(equals + 1);
+      }
+    }
+  }
+  return environment;
+}
+
+// The unit's absolute paths, moved under a temporary root.
+struct Rebased {
+  TempDir root;
+  std::string operator()(const std::string& absolute) const { return root.str() + absolute; }
+};
+
+struct ServiceUnit {
+  UnitFile unit = read_unit(kUnits / "last10ca.service");
+  std::vector<std::string> command = words_of(only_value(unit, "Service.ExecStart"));
+  std::string working_directory = only_value(unit, "Service.WorkingDirectory");
+  std::map<std::string, std::string> environment = environment_of(unit);
+};
+
+TEST(ServiceUnit, ItsCommandLineWritesTheBulletinOfTheBoard) {
+  ServiceUnit service;
+  ASSERT_EQ(service.command.size(), 1u) << "last10ca takes no arguments";
+  EXPECT_EQ(fs::path(service.command[0]).filename(), "last10ca");
+  EXPECT_TRUE(fs::path(service.command[0]).is_absolute());
+  ASSERT_EQ(service.environment.count("pcexpress"), 1u);
+  std::string home = service.environment["pcexpress"];
+  ASSERT_TRUE(fs::path(home).is_absolute()) << home;
+  ASSERT_TRUE(fs::path(service.working_directory).is_absolute()) << service.working_directory;
+
+  Rebased rebased;
+  fs::create_directories(rebased(home));
+  fs::create_directories(rebased(service.working_directory));
+  std::string board = shell_quote(SAMPLE_HOST_TOOL) + " " + shell_quote(rebased(home));
+  ASSERT_EQ(std::system(board.c_str()), 0);
+
+  // As systemd starts it: in the working directory, with only the unit's
+  // environment and a plain PATH.
+  std::string command =
+      "cd " + shell_quote(rebased(service.working_directory)) + " && env -i PATH=/usr/bin:/bin";
+  for (const auto& [name, value] : service.environment) {
+    command += " " + shell_quote(name + "=" + (name == "pcexpress" ? rebased(value) : value));
+  }
+  command += " " + shell_quote(LAST10CA_BINARY) + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  std::string bulletin = read_bytes(fs::path(rebased(service.working_directory)) / "LAST10CA.ANS");
+  EXPECT_NE(bulletin.find("Moon Unit"), std::string::npos) << "the sample board's newest call";
+  EXPECT_TRUE(fs::exists(fs::path(rebased(home)) / "last10ca.dat"));
+  EXPECT_FALSE(fs::exists(fs::path(rebased(service.working_directory)) / "PCEPATH.BAT"));
+}
+
+// With the file system read-only around it, the service may write only
+// where ReadWritePaths lets it: the bulletin directory and the home
+// directory (history file, temporary files renamed over the old ones).
+TEST(ServiceUnit, MayWriteBothDirectoriesItWritesTo) {
+  ServiceUnit service;
+  std::vector<std::string> writable;
+  auto found = service.unit.find("Service.ReadWritePaths");
+  if (found != service.unit.end()) {
+    for (const std::string& line : found->second) {
+      for (const std::string& path : words_of(line)) writable.push_back(path);
+    }
+  }
+  auto has = [&](const std::string& path) {
+    return std::find(writable.begin(), writable.end(), path) != writable.end();
+  };
+  EXPECT_TRUE(has(service.working_directory)) << service.working_directory;
+  EXPECT_TRUE(has(service.environment["pcexpress"])) << service.environment["pcexpress"];
+}
+
+TEST(PathUnit, WatchesTheCallerLogOfTheServicesBoard) {
+  ServiceUnit service;
+  UnitFile path = read_unit(kUnits / "last10ca.path");
+  EXPECT_EQ(only_value(path, "Path.PathChanged"),
+            service.environment["pcexpress"] + "/LASTCALL.DAT");
+  EXPECT_EQ(only_value(path, "Path.Unit"), "last10ca.service");
+  EXPECT_EQ(only_value(path, "Install.WantedBy"), "multi-user.target");
+}
+
+// systemd's own check of both units, with the paths moved under a temporary
+// root and ExecStart on the built binary: every key known, every value valid.
+TEST(Units, PassSystemdAnalyzeVerify) {
+  if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "systemd-analyze is not installed";
+  }
+  Rebased rebased;
+  for (const char* name : {"last10ca.service", "last10ca.path"}) {
+    std::string text = read_bytes(kUnits / name);
+    std::string moved;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("ExecStart=", 0) == 0) {
+        line = std::string("ExecStart=") + LAST10CA_BINARY;
+      } else {
+        for (std::size_t at = line.find("=/"); at != std::string::npos;
+             at = line.find(" /", at + 2)) {
+          line.insert(at + 1, rebased.root.str());
+        }
+      }
+      moved += line + "\n";
+    }
+    write_bytes(rebased.root / name, moved);
+  }
+  std::string command =
+      "cd " + shell_quote(rebased.root.str()) +
+      " && systemd-analyze verify --man=no ./last10ca.service ./last10ca.path 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char chunk[512];
+  while (std::size_t got = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  EXPECT_EQ(output, "");
+}
+
+}  // namespace

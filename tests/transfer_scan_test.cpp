@@ -1,0 +1,515 @@
+// The transfer log scan over real UDLOG files: which lines are credited to
+// which rows, the cps column a line gives, and where each log resumes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bulletin/bulletin.h"
+#include "run/run.h"
+#include "run/state.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+#include "transfers/transfers.h"
+
+namespace {
+
+using last10ca::CallerRow;
+using last10ca::WorkingState;
+using testing_support::read_bytes;
+using testing_support::TempDir;
+using testing_support::write_bytes;
+
+constexpr float kYes = 1;
+constexpr float kNo = 0;
+
+// A caller row as the caller log scan leaves it: handle filled to 15
+// characters, then actions and the new user's handle prefix composed.
+CallerRow caller(std::string name, std::string time_on, std::string time_off, float uploaded,
+                 float downloaded, float new_user = 0) {
+  CallerRow row = last10ca::placeholder_row();
+  row.handle = (name + std::string(15, ' ')).substr(0, 15);
+  row.time_on = std::move(time_on);
+  row.time_off = std::move(time_off);
+  row.uploaded = uploaded;
+  row.downloaded = downloaded;
+  row.new_user = new_user;
+  last10ca::compose_row(row, 0, 0);
+  return row;
+}
+
+// The date at columns 1 to 10, the time from column 12 on.
+std::string transfer_line(const std::string& time, const std::string& middle,
+                          const std::string& figure) {
+  return "05-16-1995 " + time + ":07 " + middle + " GAME.ZIP 123456 conf:1 " + figure + " cps";
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+struct Board {
+  TempDir dir;
+  WorkingState state;
+
+  Board() {
+    state.home_directory = dir.home();
+    for (int slot = 1; slot <= last10ca::kBulletinRows; ++slot) {
+      state.callers[slot] = last10ca::placeholder_row();
+    }
+  }
+  void log(int node, std::string_view bytes) {
+    write_bytes(dir / ("UDLOG" + std::to_string(node) + ".TXT"), bytes);
+  }
+  void scan() { last10ca::scan_transfer_logs(state); }
+  const CallerRow& row(int slot) const { return state.callers[slot]; }
+};
+
+// --- one row, one log: which line is credited and what cps it gives -------
+
+struct CreditCase {
+  const char* what;
+  CallerRow row;
+  std::string log;
+  std::string cps;        // of slot 1 after the scan
+  std::string last_line;  // of slot 1 after the scan
+};
+
+std::vector<CreditCase> credit_cases() {
+  const CallerRow joe_uploads = caller("Joe", "10:00", "10:30", kYes, kNo);
+  const std::string joe_1800 = transfer_line("10:05", "JOE up", "1800");
+  const std::string not_conf = "05-16-1995 10:06:07 joe up GAME.ZIP 123456 1800 cps";
+  const std::string lf_last = transfer_line("10:07", "joe up", "2222");
+  const std::string no_end = transfer_line("10:08", "joe up", "3333");
+  const std::string control = transfer_line("10:05", "joe up",
+                                            "2\x1b"
+                                            "0\x7f");
+  return {
+      {"name in capitals", joe_uploads, crlf_lines({joe_1800}), "1800", joe_1800},
+      {"name in lower case", joe_uploads, crlf_lines({transfer_line("10:05", "joe up", "1800")}),
+       "1800", transfer_line("10:05", "joe up", "1800")},
+      {"name in mixed case inside a word", joe_uploads,
+       crlf_lines({transfer_line("10:05", "xjOEx up", "1800")}), "1800",
+       transfer_line("10:05", "xjOEx up", "1800")},
+      {"up in capitals is no upload", joe_uploads,
+       crlf_lines({transfer_line("10:05", "joe UP", "1800")}), "----", ""},
+      {"up without its blanks is no upload", joe_uploads,
+       crlf_lines({transfer_line("10:05", "joe upload", "1800")}), "----", ""},
+      {"another name", joe_uploads, crlf_lines({transfer_line("10:05", "jo up", "1800")}), "----",
+       ""},
+      {"an upload line does not credit a download", caller("Joe", "10:00", "10:30", kNo, kYes),
+       crlf_lines({joe_1800}), "----", ""},
+      {"a download line credits a download", caller("Joe", "10:00", "10:30", kNo, kYes),
+       crlf_lines({transfer_line("10:05", "joe down", "1800")}), "1800",
+       transfer_line("10:05", "joe down", "1800")},
+      {"an uploaded flag of 2 counts as no", caller("Joe", "10:00", "10:30", 2, kNo),
+       crlf_lines({joe_1800}), "----", ""},
+      {"figure of three digits", joe_uploads, crlf_lines({transfer_line("10:05", "joe up", "950")}),
+       " 950", transfer_line("10:05", "joe up", "950")},
+      {"figure of five digits keeps its last four", joe_uploads,
+       crlf_lines({transfer_line("10:05", "joe up", "28800")}), "8800",
+       transfer_line("10:05", "joe up", "28800")},
+      {"control bytes of the figure become blanks", joe_uploads, crlf_lines({control}), "2 0 ",
+       control},
+      {"no blank after conf: takes the figure from the line's start", joe_uploads,
+       crlf_lines({"05-16-1995 10:05:07 joe up x conf:2400abcd"}), "2400",
+       "05-16-1995 10:05:07 joe up x conf:2400abcd"},
+      {"line without conf: shows ---- over an earlier figure", joe_uploads,
+       crlf_lines({joe_1800, not_conf}), "----", not_conf},
+      {"figure ending before it starts is empty", joe_uploads,
+       crlf_lines({joe_1800, "05-16-1995 10:05:07 joe up conf:1 cps"}), "    ",
+       "05-16-1995 10:05:07 joe up conf:1 cps"},
+      {"line too short for time and figure: time 0, empty figure",
+       caller("Joe", "00:00", "00:10", kYes, kNo), crlf_lines({"joe up conf: 1"}), "    ",
+       "joe up conf: 1"},
+      {"call past midnight: 23:55 fits", caller("Joe", "23:50", "00:20", kYes, kNo),
+       crlf_lines({transfer_line("23:55", "joe up", "1800")}), "1800",
+       transfer_line("23:55", "joe up", "1800")},
+      {"call past midnight: 00:05 does not fit", caller("Joe", "23:50", "00:20", kYes, kNo),
+       crlf_lines({transfer_line("00:05", "joe up", "1800")}), "----", ""},
+      {"on and off 10:00: 10:00 fits", caller("Joe", "10:00", "10:00", kYes, kNo),
+       crlf_lines({transfer_line("10:00", "joe up", "1800")}), "1800",
+       transfer_line("10:00", "joe up", "1800")},
+      {"on and off 10:00: 09:59 and 10:01 do not", caller("Joe", "10:00", "10:00", kYes, kNo),
+       crlf_lines(
+           {transfer_line("09:59", "joe up", "1800"), transfer_line("10:01", "joe up", "1800")}),
+       "----", ""},
+      {"window ends are inclusive", joe_uploads,
+       crlf_lines({transfer_line("10:00", "joe up", "1111"),
+                   transfer_line("10:30", "joe up", "2222"),
+                   transfer_line("10:31", "joe up", "3333")}),
+       "2222", transfer_line("10:30", "joe up", "2222")},
+      {"an hour of 7: counts as 7", caller("Joe", "07:00", "07:30", kYes, kNo),
+       crlf_lines({"05-16-1995 7:05 joe up conf:1 1800 cps"}), "1800",
+       "05-16-1995 7:05 joe up conf:1 1800 cps"},
+      {"a new user's upload", caller("Joe", "10:00", "10:30", kYes, kNo, 1),
+       crlf_lines({transfer_line("10:05", "joe up", "1800")}), "1800",
+       transfer_line("10:05", "joe up", "1800")},
+      {"trailing blanks of the handle are not part of the name",
+       caller("Joe", "10:00", "10:30", kYes, kNo),
+       crlf_lines({"05-16-1995 10:05:07 up joe conf:1 1800 cps"}), "1800",
+       "05-16-1995 10:05:07 up joe conf:1 1800 cps"},
+      {"lone LF line ends", joe_uploads, joe_1800 + "\n" + lf_last + "\n", "2222", lf_last},
+      {"last line without line end", joe_uploads, joe_1800 + "\r\n" + no_end, "3333", no_end},
+      {"byte 26 ends the log", joe_uploads, joe_1800 + "\r\n\x1a" + no_end + "\r\n", "1800",
+       joe_1800},
+      {"empty log", joe_uploads, "", "----", ""},
+  };
+}
+
+TEST(TransferScanCredit, TakesTheFigureOfTheLastMatchingLine) {
+  for (const CreditCase& c : credit_cases()) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.state.callers[1] = c.row;
+    board.log(0, c.log);
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).cps, c.cps);
+    EXPECT_EQ(board.row(1).last_transfer_line, c.last_line);
+    EXPECT_EQ(board.state.resume_lines[0], c.last_line);
+  }
+}
+
+TEST(TransferScanCredit, LineWithUpAndDownCreditsUploaderAndDownloader) {
+  Board board;
+  board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
+  board.state.callers[2] = caller("Ann", "10:00", "10:30", kNo, kYes);
+  board.state.callers[3] = caller("Bob", "10:00", "10:30", kYes, kYes);
+  const std::string both = transfer_line("10:05", "joe up ann down", "1800");
+  board.log(0, crlf_lines({both, transfer_line("10:06", "bob down", "2222")}));
+
+  board.scan();
+
+  EXPECT_EQ(board.row(1).cps, "1800");
+  EXPECT_EQ(board.row(2).cps, "1800");
+  EXPECT_EQ(board.row(2).last_transfer_line, both);
+  EXPECT_EQ(board.row(3).cps, "2222");
+}
+
+TEST(TransferScanCredit, RowsWithTheSameHandleAreCreditedAlike) {
+  Board board;
+  board.state.callers[4] = caller("Joe", "10:00", "10:30", kYes, kNo);
+  board.state.callers[7] = caller("Joe", "10:20", "10:50", kYes, kNo);
+  const std::string shared = transfer_line("10:25", "joe up", "2222");
+  board.log(0, crlf_lines({transfer_line("10:10", "joe up", "1111"), shared}));
+
+  board.scan();
+
+  EXPECT_EQ(board.row(4).cps, "2222");
+  EXPECT_EQ(board.row(7).cps, "2222");
+  EXPECT_EQ(board.row(7).last_transfer_line, shared);
+}
+
+// --- resume lines ------------------------------------------------------------
+
+// Ann, Bob and Joe upload all day; each has one line in the log.
+const std::string kAnn = transfer_line("10:00", "ann up", "1111");
+const std::string kBob = transfer_line("11:00", "bob up", "2222");
+const std::string kJoe = transfer_line("12:00", "joe up", "3333");
+
+struct ResumeCase {
+  const char* what;
+  std::string log;
+  std::string resume_line;
+  std::array<const char*, 3> cps;  // Joe (slot 1), Ann (slot 2), Bob (slot 3)
+  std::string resume_after;
+};
+
+std::vector<ResumeCase> resume_cases() {
+  const std::string lf_log = kAnn + "\n" + kBob + "\n" + kJoe + "\n";
+  return {
+      {"empty resume line: every line",
+       crlf_lines({kAnn, kBob, kJoe}),
+       "",
+       {"3333", "1111", "2222"},
+       kJoe},
+      {"found mid-log: it and the lines after it",
+       crlf_lines({kAnn, kBob, kJoe}),
+       kBob,
+       {"3333", "----", "2222"},
+       kJoe},
+      {"found at the first line",
+       crlf_lines({kAnn, kBob, kJoe}),
+       kAnn,
+       {"3333", "1111", "2222"},
+       kJoe},
+      {"found with lone LF line ends", lf_log, kBob, {"3333", "----", "2222"}, kJoe},
+      {"equal to the last line: full rescan",
+       crlf_lines({kAnn, kBob, kJoe}),
+       kJoe,
+       {"3333", "1111", "2222"},
+       kJoe},
+      {"equal to a last line without line end: full rescan",
+       kAnn + "\r\n" + kBob + "\r\n" + kJoe,
+       kJoe,
+       {"3333", "1111", "2222"},
+       kJoe},
+      {"last line before byte 26: full rescan",
+       crlf_lines({kAnn, kBob}) + "\x1a" + kJoe + "\r\n",
+       kBob,
+       {"----", "1111", "2222"},
+       ""},
+      {"not in the log: full rescan",
+       crlf_lines({kAnn, kBob, kJoe}),
+       "gone",
+       {"3333", "1111", "2222"},
+       kJoe},
+      {"only whole lines count",
+       crlf_lines({"x" + kBob, kBob + "x", kAnn, kBob, kJoe}),
+       kBob,
+       {"3333", "----", "2222"},
+       kJoe},
+      {"the first of two equal lines",
+       crlf_lines({kBob, kAnn, kBob, kJoe}),
+       kBob,
+       {"3333", "1111", "2222"},
+       kJoe},
+      {"empty log", "", "gone", {"----", "----", "----"}, ""},
+      {"log of one empty line", "\r\n", "gone", {"----", "----", "----"}, ""},
+  };
+}
+
+void seat_ann_bob_joe(WorkingState& state) {
+  state.callers[1] = caller("Joe", "00:00", "23:59", kYes, kNo);
+  state.callers[2] = caller("Ann", "00:00", "23:59", kYes, kNo);
+  state.callers[3] = caller("Bob", "00:00", "23:59", kYes, kNo);
+}
+
+TEST(TransferScanResume, CreditsFromTheResumeLineOn) {
+  for (const ResumeCase& c : resume_cases()) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    seat_ann_bob_joe(board.state);
+    board.state.resume_lines[4] = c.resume_line;
+    board.log(4, c.log);
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).cps, c.cps[0]);
+    EXPECT_EQ(board.row(2).cps, c.cps[1]);
+    EXPECT_EQ(board.row(3).cps, c.cps[2]);
+    EXPECT_EQ(board.state.resume_lines[4], c.resume_after);
+  }
+}
+
+TEST(TransferScanResume, LogsWithoutFileKeepTheirResumeLines) {
+  Board board;
+  seat_ann_bob_joe(board.state);
+  for (int node = 0; node <= last10ca::kHighestNode; ++node) {
+    board.state.resume_lines[node] = "line " + std::to_string(node);
+  }
+  const std::array<std::string, 10> before = board.state.resume_lines;
+
+  board.scan();
+
+  EXPECT_EQ(board.state.resume_lines, before);
+  for (int slot = 1; slot <= 3; ++slot) {
+    EXPECT_EQ(board.row(slot).cps, "----");
+    EXPECT_EQ(board.row(slot).last_transfer_line, "");
+  }
+}
+
+// Each scanned log resumes next time at slot 1's last line, wherever that
+// came from; logs are read node 0 first, so node 9's credits come last.
+TEST(TransferScanResume, EveryScannedLogTakesSlotOnesLastLine) {
+  Board board;
+  seat_ann_bob_joe(board.state);
+  for (int node = 0; node <= last10ca::kHighestNode; ++node) {
+    board.state.resume_lines[node] = "kept " + std::to_string(node);
+  }
+  board.log(0, crlf_lines({kJoe}));
+  board.log(3, "");
+  board.log(5, crlf_lines({kAnn}));
+  const std::string later_joe = transfer_line("13:00", "joe up", "4444");
+  board.log(9, crlf_lines({later_joe}));
+
+  board.scan();
+
+  EXPECT_EQ(board.row(1).cps, "4444");
+  EXPECT_EQ(board.row(2).cps, "1111");
+  for (int node : {0, 3, 5}) EXPECT_EQ(board.state.resume_lines[node], kJoe) << node;
+  EXPECT_EQ(board.state.resume_lines[9], later_joe);
+  for (int node : {1, 2, 4, 6, 7, 8}) {
+    EXPECT_EQ(board.state.resume_lines[node], "kept " + std::to_string(node));
+  }
+}
+
+// The line that ends node 0's log is node 1's resume line, and node 1's log
+// has it in the middle: node 1 resumes there, after Ann's line.
+TEST(TransferScanResume, LooksOnlyAtTheLogsOwnLines) {
+  Board board;
+  seat_ann_bob_joe(board.state);
+  board.state.resume_lines[1] = kBob;
+  board.log(0, crlf_lines({kBob}));
+  board.log(1, crlf_lines({kAnn, kBob, kJoe}));
+
+  board.scan();
+
+  EXPECT_EQ(board.row(2).cps, "----");
+  EXPECT_EQ(board.row(1).cps, "3333");
+}
+
+// --- logs larger than one buffer -----------------------------------------
+
+std::string filler_line(int number) {
+  char text[96];
+  std::snprintf(text, sizeof text, "05-16-1995 10:00:07 nobody up FILE%06d.ZIP conf:1 %04d cps",
+                number, number % 10000);
+  return text;
+}
+
+// The line that holds byte `offset` of the text.
+std::string line_holding(const std::string& text, std::size_t offset) {
+  std::size_t start = text.rfind('\n', offset) + 1;
+  std::size_t end = text.find('\r', start);
+  return text.substr(start, end - start);
+}
+
+TEST(TransferScanLargeLog, ResumesAtALineAcrossABufferBoundary) {
+  std::string log = crlf_lines({kAnn});
+  for (int number = 0; number < 60000; ++number) log += filler_line(number) + "\r\n";
+  log += crlf_lines({kJoe});
+  for (std::size_t boundary : {std::size_t{1} << 20, std::size_t{3} << 20}) {
+    SCOPED_TRACE(boundary);
+    Board board;
+    seat_ann_bob_joe(board.state);
+    board.state.resume_lines[2] = line_holding(log, boundary);
+    board.log(2, log);
+
+    board.scan();
+
+    EXPECT_EQ(board.row(2).cps, "----");
+    EXPECT_EQ(board.row(1).cps, "3333");
+    EXPECT_EQ(board.state.resume_lines[2], kJoe);
+  }
+}
+
+// Joe's line holds letters that no filler line has; it starts 20 bytes
+// before the end of the first MiB. Earlier come lines that hold it with more
+// before or after it or with another first byte, then Ann's line.
+TEST(TransferScanLargeLog, ResumesAtALineOfRareBytes) {
+  std::string log;
+  for (int number = 0; number < 8000; ++number) log += filler_line(number) + "\r\n";
+  log += crlf_lines({"x" + kJoe, kJoe + "x", "1" + kJoe.substr(1), kAnn});
+  for (int number = 8000; log.size() < (std::size_t{1} << 20) - 200; ++number) {
+    log += filler_line(number) + "\r\n";
+  }
+  log += std::string((std::size_t{1} << 20) - 20 - log.size() - 2, 'x') + "\r\n";
+  log += crlf_lines({kJoe});
+  for (int number = 0; number < 20000; ++number) log += filler_line(number) + "\r\n";
+  log += crlf_lines({kBob});
+  Board board;
+  seat_ann_bob_joe(board.state);
+  board.state.resume_lines[6] = kJoe;
+  board.log(6, log);
+
+  board.scan();
+
+  EXPECT_EQ(board.row(2).cps, "----");
+  EXPECT_EQ(board.row(1).cps, "3333");
+  EXPECT_EQ(board.row(3).cps, "2222");
+  EXPECT_EQ(board.state.resume_lines[6], kJoe);
+}
+
+TEST(TransferScanLargeLog, CreditsALineLongerThanTheBuffer) {
+  const std::string long_line =
+      "05-16-1995 10:05:07 joe up " + std::string(3 << 20, 'x') + " conf:1 1800 cps";
+  for (const char* resume : {"", "gone"}) {
+    SCOPED_TRACE(resume);
+    Board board;
+    seat_ann_bob_joe(board.state);
+    board.state.resume_lines[0] = resume;
+    board.log(0, crlf_lines({kAnn, long_line, kBob}));
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).cps, "1800");
+    EXPECT_EQ(board.row(1).last_transfer_line, long_line);
+    EXPECT_EQ(board.row(2).cps, "1111");
+    EXPECT_EQ(board.row(3).cps, "2222");
+  }
+}
+
+TEST(TransferScanLargeLog, ResumesAfterALineLongerThanTheBuffer) {
+  const std::string long_line =
+      "05-16-1995 10:05:07 joe up " + std::string(3 << 20, 'x') + " conf:1 1800 cps";
+  Board board;
+  seat_ann_bob_joe(board.state);
+  board.state.resume_lines[0] = kAnn;
+  board.log(0, crlf_lines({long_line, kAnn, kBob}));
+
+  board.scan();
+
+  EXPECT_EQ(board.row(1).cps, "----");
+  EXPECT_EQ(board.row(2).cps, "1111");
+  EXPECT_EQ(board.row(3).cps, "2222");
+}
+
+TEST(TransferLogName, IsUdlogNodeDotTxtInTheHomeDirectory) {
+  EXPECT_EQ(last10ca::transfer_log_name("C:\\PCE\\", 3), "C:\\PCE\\UDLOG3.TXT");
+  EXPECT_EQ(last10ca::transfer_log_name("C:\\PCE\\", 0), "C:\\PCE\\UDLOG0.TXT");
+}
+
+// --- the real program, two runs ----------------------------------------------
+
+// One caller log record: Joe on node 1 from 10:00 to 10:30, uploaded.
+std::string joe_record() {
+  std::string record(124, '\0');
+  record[0] = 1;
+  record[1] = 3;
+  record.replace(2, 3, "Joe");
+  record[32] = 6;
+  record.replace(33, 6, "Berlin");
+  record.replace(73, 5, "10:00");
+  record.replace(82, 5, "10:30");
+  record.replace(91, 5, "14400");
+  record[97] = 5;
+  record[100] = 1;
+  return record;
+}
+
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(TransferScanProgram, SecondRunCreditsAnAppendedLine) {
+  TempDir home;
+  TempDir current;
+  write_bytes(home / "LASTCALL.DAT", joe_record());
+  const std::string first = transfer_line("10:05", "JOE up", "1200");
+  const std::string appended = transfer_line("10:20", "joe up", "1600");
+  write_bytes(home / "UDLOG1.TXT", crlf_lines({first}));
+
+  auto run = testing_support::run_last10ca(current.str(), home.str().c_str());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(read_bytes(current / "LAST10CA.ANS").find("1200"), std::string::npos);
+  EXPECT_EQ(text_lines(read_bytes(home / "last10ca.dat")).at(0), first);
+
+  write_bytes(home / "UDLOG1.TXT", crlf_lines({first, appended}));
+  run = testing_support::run_last10ca(current.str(), home.str().c_str());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string bulletin = read_bytes(current / "LAST10CA.ANS");
+  EXPECT_NE(bulletin.find("1600"), std::string::npos);
+  EXPECT_EQ(bulletin.find("1200"), std::string::npos);
+  const std::vector<std::string> history = text_lines(read_bytes(home / "last10ca.dat"));
+  ASSERT_GE(history.size(), 9u);
+  EXPECT_EQ(history[0], appended);
+  for (int node = 2; node <= 9; ++node) EXPECT_EQ(history[node - 1], "") << node;
+}
+
+}  // namespace
