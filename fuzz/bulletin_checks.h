@@ -14,11 +14,11 @@ namespace bulletin_checks {
 // Every sequence of the screen's literal lines, of the separators in a
 // caller row, of the U and $ marks and of a new user's handle prefix.
 inline constexpr std::array<std::string_view, 31> kOwnSequences = {
-    "\x1b[2J",     "\x1b[0;1;32m", "\x1b[0;31m",   "\x1b[10C",    "\x1b[0;32m", "\x1b[31;44m",
-    "\x1b[1;40m",  "\x1b[0m",      "\x1b[0;44m",   "\x1b[1;33;40m", "\x1b[8C",  "\x1b[1m",
-    "\x1b[0;33m",  "\x1b[9C",      "\x1b[6C",      "\x1b[0;36m",  "\x1b[0;35m", "\x1b[0;34m",
-    "\x1b[0;5;31m", "\x1b[0;0;33m", "\x1b[16;1H",  "\x1b[17;1H",  "\x1b[18;1H", "\x1b[1;33m",
-    "\x1b[36m",    "\x1b[20;1H",   "\x1b[0;36;44m", "\x1b[33;40m", "\x1b[32m",  "\x1b[31m",
+    "\x1b[2J",      "\x1b[0;1;32m", "\x1b[0;31m",    "\x1b[10C",      "\x1b[0;32m", "\x1b[31;44m",
+    "\x1b[1;40m",   "\x1b[0m",      "\x1b[0;44m",    "\x1b[1;33;40m", "\x1b[8C",    "\x1b[1m",
+    "\x1b[0;33m",   "\x1b[9C",      "\x1b[6C",       "\x1b[0;36m",    "\x1b[0;35m", "\x1b[0;34m",
+    "\x1b[0;5;31m", "\x1b[0;0;33m", "\x1b[16;1H",    "\x1b[17;1H",    "\x1b[18;1H", "\x1b[1;33m",
+    "\x1b[36m",     "\x1b[20;1H",   "\x1b[0;36;44m", "\x1b[33;40m",   "\x1b[32m",   "\x1b[31m",
     "\x1b[21;1H",
 };
 

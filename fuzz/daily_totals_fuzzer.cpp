@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(today.calls == static_cast<float>(field(file, 17, 2)), "calls");
   FUZZ_EXPECT(today.downloads == static_cast<float>(field(file, 23, 2)), "downloads");
   FUZZ_EXPECT(today.uploads == static_cast<float>(field(file, 25, 2)), "uploads");
-  FUZZ_EXPECT(today.download_kb == kilobytes(field(file, 27, 4)), "download KB " + today.download_kb);
+  FUZZ_EXPECT(today.download_kb == kilobytes(field(file, 27, 4)),
+              "download KB " + today.download_kb);
   FUZZ_EXPECT(today.upload_kb == kilobytes(field(file, 31, 4)), "upload KB " + today.upload_kb);
   return 0;
 }

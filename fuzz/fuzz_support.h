@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 }  // namespace fuzzing
 
 // A finding unless the condition holds; the message is only built then.
-#define FUZZ_EXPECT(condition, message)         \
-  do {                                          \
+#define FUZZ_EXPECT(condition, message)          \
+  do {                                           \
     if (!(condition)) fuzzing::finding(message); \
   } while (false)
 
@@ -146,22 +146,23 @@ inline void check_bulletin(std::string_view bulletin, const last10ca::WorkingSta
   using namespace bulletin_checks;
   const std::size_t foreign = foreign_escape(bulletin);
   FUZZ_EXPECT(foreign == std::string_view::npos,
-         "escape byte of no own sequence at " + std::to_string(foreign) + ": " +
-             visible(bulletin.substr(foreign == std::string_view::npos ? 0 : foreign, 40)));
+              "escape byte of no own sequence at " + std::to_string(foreign) + ": " +
+                  visible(bulletin.substr(foreign == std::string_view::npos ? 0 : foreign, 40)));
   const std::size_t stray = stray_control_byte(bulletin);
   FUZZ_EXPECT(stray == std::string_view::npos,
-         "stray control byte at " + std::to_string(stray) + ": " +
-             visible(bulletin.substr(stray == std::string_view::npos ? 0 : stray, 40)));
+              "stray control byte at " + std::to_string(stray) + ": " +
+                  visible(bulletin.substr(stray == std::string_view::npos ? 0 : stray, 40)));
   std::vector<std::string_view> lines;
   split_lines(bulletin, lines);
   FUZZ_EXPECT(lines.size() == kLines, "bulletin of " + std::to_string(lines.size()) + " lines");
   for (int slot = last10ca::kBulletinRows; slot >= 1; --slot) {
     const last10ca::CallerRow& row = state.callers[slot];
     const std::size_t wanted = 10 + (row.uploaded == 1 ? 2 : 0) + (row.new_user == 1 ? 2 : 0);
-    const std::string_view line = lines[5 + static_cast<std::size_t>(last10ca::kBulletinRows - slot)];
+    const std::string_view line =
+        lines[5 + static_cast<std::size_t>(last10ca::kBulletinRows - slot)];
     FUZZ_EXPECT(escape_count(line) == wanted, "row of slot " + std::to_string(slot) + " holds " +
-                                             std::to_string(escape_count(line)) +
-                                             " escape bytes: " + visible(line, 400));
+                                                  std::to_string(escape_count(line)) +
+                                                  " escape bytes: " + visible(line, 400));
   }
   // The totals lines carry texts of the history file and BBS.DAT.
   FUZZ_EXPECT(escape_count(lines[19]) == 13, "today's line " + visible(lines[19], 400));

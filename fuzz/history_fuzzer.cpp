@@ -48,7 +48,7 @@ void expect_whole_history(std::string_view text) {
     }
   }
   FUZZ_EXPECT(lines == 21 && text.size() >= 2 && text.substr(text.size() - 2) == "\r\n",
-         "saved file of " + std::to_string(lines) + " lines");
+              "saved file of " + std::to_string(lines) + " lines");
 }
 
 WorkingState load(const std::string& home) {
@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_EXPECT(state.resume_lines[0] == state.resume_lines[9], "resume line 0 is no copy of line 9");
   FUZZ_EXPECT(!holds_control_byte(state.yesterdays_totals.download_kb) &&
-             !holds_control_byte(state.yesterdays_totals.upload_kb),
-         "control byte in yesterday's kilobyte texts " +
-             visible(state.yesterdays_totals.download_kb) + " " +
-             visible(state.yesterdays_totals.upload_kb));
+                  !holds_control_byte(state.yesterdays_totals.upload_kb),
+              "control byte in yesterday's kilobyte texts " +
+                  visible(state.yesterdays_totals.download_kb) + " " +
+                  visible(state.yesterdays_totals.upload_kb));
 
   const std::string saved = history_text(state);
   expect_whole_history(saved);
@@ -86,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const WorkingState again = load(home);
   for (int node = 0; node <= kHighestNode; ++node) {
     FUZZ_EXPECT(again.resume_lines[node] == state.resume_lines[node],
-           "resume line " + std::to_string(node) + " " + visible(again.resume_lines[node]));
+                "resume line " + std::to_string(node) + " " + visible(again.resume_lines[node]));
   }
   FUZZ_EXPECT(again.yesterdays_date == state.yesterdays_date,
-         "yesterday's date " + visible(again.yesterdays_date));
+              "yesterday's date " + visible(again.yesterdays_date));
   expect_same_totals(state.yesterdays_totals, again.yesterdays_totals, "yesterday's");
   return 0;
 }

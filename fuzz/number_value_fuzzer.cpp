@@ -18,7 +18,9 @@ namespace {
 using namespace last10ca;
 using fuzzing::visible;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::size_t digits_from(std::string_view text, std::size_t at) {
   while (at < text.size() && is_digit(text[at])) ++at;
@@ -63,8 +65,9 @@ std::size_t significant_digits(std::string_view number_text) {
 
 void check_number_text(float value) {
   const std::string text = number_to_text(value);
-  FUZZ_EXPECT(text.size() >= 2 && (text[0] == '-') == (value < 0) && (text[0] == ' ' || text[0] == '-'),
-         "sign position of " + visible(text));
+  FUZZ_EXPECT(
+      text.size() >= 2 && (text[0] == '-') == (value < 0) && (text[0] == ' ' || text[0] == '-'),
+      "sign position of " + visible(text));
   FUZZ_EXPECT(significant_digits(text) <= 7, "more than seven digits in " + visible(text));
   const float magnitude = std::fabs(value);
   if (magnitude < 1e7f && magnitude == std::trunc(magnitude)) {
@@ -74,7 +77,7 @@ void check_number_text(float value) {
   const float again = number_value(text);
   const float tolerance = std::max(6e-7f * magnitude, 2 * FLT_TRUE_MIN);
   FUZZ_EXPECT(std::fabs(again - value) <= tolerance,
-         visible(text) + " reads back as " + std::to_string(again));
+              visible(text) + " reads back as " + std::to_string(again));
 }
 
 }  // namespace
@@ -90,13 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     value = number_value(text);
   } catch (const RunError& error) {
     FUZZ_EXPECT(error.name == kOverflow, "number value failed with " + error.name);
-    FUZZ_EXPECT(beyond_single, "Overflow for " + visible(number) + ", which is " +
-                              std::to_string(expected));
+    FUZZ_EXPECT(beyond_single,
+                "Overflow for " + visible(number) + ", which is " + std::to_string(expected));
     return 0;
   }
   FUZZ_EXPECT(!beyond_single, "no Overflow for " + visible(number));
-  FUZZ_EXPECT(value == static_cast<float>(expected),
-         visible(number) + " read as " + std::to_string(value) + ", not " + std::to_string(expected));
+  FUZZ_EXPECT(
+      value == static_cast<float>(expected),
+      visible(number) + " read as " + std::to_string(value) + ", not " + std::to_string(expected));
   check_number_text(value);
   return 0;
 }

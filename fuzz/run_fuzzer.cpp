@@ -28,12 +28,17 @@ struct Board {
   std::string current;  // where the bulletin goes
 };
 
-std::string bulletin_path(const Board& board) { return board.current + "/" + kBulletinName; }
-std::string history_path(const Board& board) { return board.home + "/" + kHistoryFileName; }
+std::string bulletin_path(const Board& board) {
+  return board.current + "/" + kBulletinName;
+}
+std::string history_path(const Board& board) {
+  return board.home + "/" + kHistoryFileName;
+}
 
 // Spellings the board may have used; the program must find each.
 std::string log_name(int node) {
-  return node % 2 ? "udlog" + std::to_string(node) + ".txt" : "UDLOG" + std::to_string(node) + ".TXT";
+  return node % 2 ? "udlog" + std::to_string(node) + ".txt"
+                  : "UDLOG" + std::to_string(node) + ".TXT";
 }
 
 void write_board(const Board& board, const std::vector<std::string_view>& parts) {
@@ -51,7 +56,8 @@ void write_board(const Board& board, const std::vector<std::string_view>& parts)
 }
 
 bool is_board_file(const std::string& name) {
-  if (name == kCallerLogName || name == "bbs.dat" || name == "BBS.DAT" || name == kHistoryFileName) {
+  if (name == kCallerLogName || name == "bbs.dat" || name == "BBS.DAT" ||
+      name == kHistoryFileName) {
     return true;
   }
   for (int node = 0; node <= kHighestNode; ++node) {
@@ -74,7 +80,7 @@ void expect_whole_history(std::string_view text) {
   std::size_t lines = 0;
   for (char c : text) lines += c == '\n' ? 1 : 0;
   FUZZ_EXPECT(lines == 21 && text.size() >= 2 && text.substr(text.size() - 2) == "\r\n",
-         "history file of " + std::to_string(lines) + " lines");
+              "history file of " + std::to_string(lines) + " lines");
 }
 
 // The steps of a run after the home directory lookup, the bulletin going to
@@ -103,9 +109,9 @@ void run_once(const Board& board) {
     FUZZ_EXPECT(fuzzing::is_named_error(error), "unnamed error " + visible(error.name));
     const std::string bulletin = fuzzing::read_file(bulletin_path(board));
     FUZZ_EXPECT(bulletin == (bulletin_written ? bulletin_text(state) : previous_bulletin),
-           "bulletin after " + error.name);
+                "bulletin after " + error.name);
     FUZZ_EXPECT(fuzzing::read_file(history_path(board)) == previous_history,
-           "history file after " + error.name);
+                "history file after " + error.name);
     expect_no_temporary_files(board);
     return;
   }

@@ -1,9 +1,9 @@
 // The transfer logs with their resume lines, against a plain model of the
 // scan. Sections of the input: a caller log (its window fills the rows, as
 // in a run), the resume lines of nodes 0 to 9 (one per line), then
-// UDLOG0.TXT to UDLOG9.TXT. The scan, which reads the logs a buffer at a
-// time, must leave every cps column, last transfer line and resume line as
-// the model that reads one line after the other.
+// UDLOG0.TXT to UDLOG9.TXT, each after a selector byte (see log_file). The scan, which reads the
+// logs a buffer at a time, must leave every cps column, last transfer line and resume line as the
+// model that reads one line after the other.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -136,6 +136,26 @@ std::array<std::string, kNodes> resume_lines_of(std::string_view section) {
   return lines;
 }
 
+// The platform reads a text file 1 MiB at a time. A log section whose first
+// byte is 0x80 or more puts the log behind lines of filler that end
+// (byte - 0x80) * 4 bytes before the first 1 MiB does, so that the log's own
+// lines, and the resume line searched among them, lie across a refill.
+std::string log_file(char selector, std::string_view content) {
+  constexpr std::size_t kFirstRead = std::size_t{1} << 20;
+  constexpr std::size_t kFillerLine = 64;
+  const auto byte = static_cast<unsigned char>(selector);
+  if (byte < 0x80) return std::string(content);
+  const std::size_t filler = kFirstRead - (byte - 0x80u) * 4;
+  std::string log;
+  log.reserve(filler + content.size());
+  for (std::size_t i = 0; i < filler / kFillerLine; ++i) {
+    log += std::string(kFillerLine - 2, '-') + "\r\n";
+  }
+  if (filler % kFillerLine != 0) log += std::string(filler % kFillerLine - 2, '-') + "\r\n";
+  log += content;
+  return log;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -145,13 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::write_file(home + "/LASTCALL.DAT", parts[0]);
   std::array<std::optional<std::string>, kNodes> logs;
   for (int node = 0; node < kNodes; ++node) {
-    const auto file = fuzzing::file_section(parts, 2 + static_cast<std::size_t>(node));
+    const std::size_t index = 2 + static_cast<std::size_t>(node);
+    const auto file = fuzzing::file_section(parts, index);
     if (!file) continue;
-    logs[node] = std::string(*file);
+    logs[node] = log_file(parts[index].front(), *file);
     // Odd nodes in lower case: the names resolve without regard to case.
     const std::string name = node % 2 ? "udlog" + std::to_string(node) + ".txt"
                                       : "UDLOG" + std::to_string(node) + ".TXT";
-    fuzzing::write_file(home + "/" + name, *file);
+    fuzzing::write_file(home + "/" + name, *logs[node]);
   }
 
   WorkingState state;
@@ -170,15 +191,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CallerRow& row = state.callers[slot];
     const CallerRow& wanted = model.callers[slot];
     const std::string where = "slot " + std::to_string(slot) + ": ";
-    FUZZ_EXPECT(row.cps == wanted.cps, where + "cps " + visible(row.cps) + ", model " + visible(wanted.cps));
+    FUZZ_EXPECT(row.cps == wanted.cps,
+                where + "cps " + visible(row.cps) + ", model " + visible(wanted.cps));
     FUZZ_EXPECT(row.last_transfer_line == wanted.last_transfer_line,
-           where + "last transfer line " + visible(row.last_transfer_line) + ", model " +
-               visible(wanted.last_transfer_line));
+                where + "last transfer line " + visible(row.last_transfer_line) + ", model " +
+                    visible(wanted.last_transfer_line));
   }
   for (int node = 0; node < kNodes; ++node) {
     FUZZ_EXPECT(state.resume_lines[node] == model.resume_lines[node],
-           "resume line of node " + std::to_string(node) + " " + visible(state.resume_lines[node]) +
-               ", model " + visible(model.resume_lines[node]));
+                "resume line of node " + std::to_string(node) + " " +
+                    visible(state.resume_lines[node]) + ", model " +
+                    visible(model.resume_lines[node]));
   }
   fuzzing::check_bulletin(bulletin_text(state), state);
   return 0;

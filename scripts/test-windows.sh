@@ -27,13 +27,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 wineboot --init >/dev/null 2>&1
 wineserver -w
-# One server for all that follows, started on the real clock.
-wineserver -p
 
 # The sample board through both builds, on two days: the first run of
 # 03-14-1996, then a line appended to node 4's log and the next day's run.
 # faketime sets the clock for the Linux program and for Wine alike; file
 # times stay real, or Wine would take its prefix for outdated and rebuild it.
+# faketime returns once Wine's own processes of that session have ended too.
 export NO_FAKE_STAT=1
 compare="$build/compare"
 rm -rf "$compare"
@@ -47,7 +46,7 @@ run_linux() {
 }
 run_windows() {
   (cd "$compare/windows/current" &&
-    pcexpress="Z:$compare/windows/home" faketime "$1" wine "$build/src/last10ca.exe")
+    pcexpress="Z:$compare/windows/home" timeout 300 faketime "$1" wine "$build/src/last10ca.exe")
 }
 same=0
 compare_runs() {

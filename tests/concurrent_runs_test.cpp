@@ -8,6 +8,7 @@
 #ifndef _WIN32
 
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,34 +90,43 @@ std::vector<Outcome> run_burst(const TempDir& home, const std::vector<std::strin
   return outcomes;
 }
 
-void expect_all_ended_normally(const std::vector<Outcome>& outcomes, int round) {
+// Returns how many ended normally.
+int expect_all_ended_normally(const std::vector<Outcome>& outcomes, int round) {
   int normal = 0;
   for (const Outcome& outcome : outcomes) {
     EXPECT_EQ(outcome.exit_code, 0) << "round " << round << ": " << outcome.output;
     EXPECT_EQ(outcome.output, "") << "round " << round;
     normal += outcome.exit_code == 0 && outcome.output.empty() ? 1 : 0;
   }
-  EXPECT_EQ(normal, static_cast<int>(outcomes.size())) << "round " << round;
+  return normal;
 }
 
-const std::set<std::string> kBoardFiles = {"LASTCALL.DAT", "BBS.DAT",    "UDLOG1.TXT", "UDLOG2.TXT",
-                                           "UDLOG3.TXT",   "UDLOG4.TXT", "last10ca.dat"};
+const std::set<std::string> kBoardFiles = {"LASTCALL.DAT", "BBS.DAT",    "UDLOG1.TXT",
+                                           "UDLOG2.TXT",   "UDLOG3.TXT", "UDLOG4.TXT",
+                                           "last10ca.dat"};
 
 TEST(ConcurrentRuns, ThirtyTwoAtOnceInOneCurrentDirectoryWriteWholeFiles) {
   const Files single = single_run_files();
   TempDir home;
   TempDir current;
   write_sample_board(home);
+  int normal = 0;
+  int whole = 0;
   // Round 1 finds no history file, the later rounds the one of a run before.
   for (int round = 1; round <= kRounds; ++round) {
-    expect_all_ended_normally(
-        run_burst(home, std::vector<std::string>(kRuns, current.str())), round);
-    EXPECT_EQ(read_bytes(current / "LAST10CA.ANS"), single.bulletin) << "round " << round;
-    EXPECT_EQ(read_bytes(home / "last10ca.dat"), single.history) << "round " << round;
+    const std::vector<std::string> one_directory(kRuns, current.str());
+    normal += expect_all_ended_normally(run_burst(home, one_directory), round);
+    const std::string bulletin = read_bytes(current / "LAST10CA.ANS");
+    const std::string history = read_bytes(home / "last10ca.dat");
+    EXPECT_EQ(bulletin, single.bulletin) << "round " << round;
+    EXPECT_EQ(history, single.history) << "round " << round;
+    whole += (bulletin == single.bulletin) + (history == single.history);
     // Neither PCEPATH.BAT nor a temporary file of the replaced files is left.
     EXPECT_EQ(entries_of(current.path), std::set<std::string>{"LAST10CA.ANS"}) << "round " << round;
     EXPECT_EQ(entries_of(home.path), kBoardFiles) << "round " << round;
   }
+  std::cout << "concurrent runs in one directory: " << kRounds * kRuns << " started, " << normal
+            << " ended normally; " << whole << " of " << 2 * kRounds << " files found whole\n";
 }
 
 TEST(ConcurrentRuns, ThirtyTwoAtOnceInTheirOwnDirectoriesShareOneHistoryFile) {
@@ -126,13 +136,20 @@ TEST(ConcurrentRuns, ThirtyTwoAtOnceInTheirOwnDirectoriesShareOneHistoryFile) {
   std::vector<TempDir> nodes(kRuns);
   std::vector<std::string> currents;
   for (const TempDir& node : nodes) currents.push_back(node.str());
-  expect_all_ended_normally(run_burst(home, currents), 1);
+  const int normal = expect_all_ended_normally(run_burst(home, currents), 1);
+  int whole = 0;
   for (const TempDir& node : nodes) {
-    EXPECT_EQ(read_bytes(node / "LAST10CA.ANS"), single.bulletin);
+    const std::string bulletin = read_bytes(node / "LAST10CA.ANS");
+    EXPECT_EQ(bulletin, single.bulletin);
     EXPECT_EQ(entries_of(node.path), std::set<std::string>{"LAST10CA.ANS"});
+    whole += bulletin == single.bulletin;
   }
-  EXPECT_EQ(read_bytes(home / "last10ca.dat"), single.history);
+  const std::string history = read_bytes(home / "last10ca.dat");
+  EXPECT_EQ(history, single.history);
   EXPECT_EQ(entries_of(home.path), kBoardFiles);
+  whole += history == single.history;
+  std::cout << "concurrent runs in their own directories: " << kRuns << " started, " << normal
+            << " ended normally; " << whole << " of " << kRuns + 1 << " files found whole\n";
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ TEST(HiddenFiles, FileExistsPassesOverHiddenAndSystemFiles) {
 // Written on an earlier day, so a run that reads it shows lines 11 to 15 as
 // yesterday's totals and keeps the resume lines (no transfer log exists).
 const std::vector<std::string> kEarlierHistory = {
-    "R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "01-02-2000", " 15 ",
-    "2048", "512", " 4 ", " 1 ", "01-01-2000", " 9 ", "9", "9", " 9 ", " 9 "};
+    "R1",   "R2",  "R3",  "R4",  "R5",         "R6",  "R7", "R8", "R9",  "01-02-2000", " 15 ",
+    "2048", "512", " 4 ", " 1 ", "01-01-2000", " 9 ", "9",  "9",  " 9 ", " 9 "};
 
 TEST(HiddenFiles, HiddenHistoryFileGivesTheFirstRunDefaults) {
   const std::string today = todays_date_text();
@@ -79,17 +79,17 @@ TEST(HiddenFiles, HiddenHistoryFileGivesTheFirstRunDefaults) {
     if (c.counts_as_missing) {
       EXPECT_EQ(board.bulletin(), expected_bulletin(placeholder_rows())) << c.attributes;
       EXPECT_EQ(board.history(),
-                history_file({"", "", "", "", "", "", "", "", "", today, " 0 ", "0", "0", " 0 ",
+                history_file({"",    "",           "",    "",        "",        "",    "",
+                              "",    "",           today, " 0 ",     "0",       "0",   " 0 ",
                               " 0 ", "01-01-1994", " 0 ", "0000000", "0000000", " 0 ", " 0 "}))
           << c.attributes;
     } else {
-      EXPECT_EQ(board.bulletin(),
-                expected_bulletin(placeholder_rows(), kFirstRunToday,
-                                  {"15 ", "2048   ", "512    ", "4   ", "1   "}));
+      EXPECT_EQ(board.bulletin(), expected_bulletin(placeholder_rows(), kFirstRunToday,
+                                                    {"15 ", "2048   ", "512    ", "4   ", "1   "}));
       EXPECT_EQ(board.history(),
-                history_file({"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", today, " 0 ",
-                              "0", "0", " 0 ", " 0 ", "01-02-2000", " 15 ", "2048", "512", " 4 ",
-                              " 1 "}));
+                history_file({"R1",  "R2",         "R3",   "R4",   "R5",  "R6",  "R7",
+                              "R8",  "R9",         today,  " 0 ",  "0",   "0",   " 0 ",
+                              " 0 ", "01-02-2000", " 15 ", "2048", "512", " 4 ", " 1 "}));
     }
     // The history file is written afresh, as a plain file the next run finds.
     DWORD attributes = GetFileAttributesA((board.home / "last10ca.dat").string().c_str());
@@ -134,10 +134,11 @@ TEST(HiddenFiles, HiddenTransferLogIsSkipped) {
     // A scanned log's resume line becomes slot 1's last credited line; a
     // skipped log keeps its empty one.
     std::string resume_line_3 = c.counts_as_missing ? "" : kNickUpload;
-    EXPECT_EQ(board.history(),
-              history_file({"", "", resume_line_3, "", "", "", "", "", "", today, " 0 ", "0", "0",
-                            " 0 ", " 0 ", "01-01-1994", " 0 ", "0000000", "0000000", " 0 ",
-                            " 0 "}))
+    EXPECT_EQ(
+        board.history(),
+        history_file({"",    "",           resume_line_3, "",        "",        "",    "",
+                      "",    "",           today,         " 0 ",     "0",       "0",   " 0 ",
+                      " 0 ", "01-01-1994", " 0 ",         "0000000", "0000000", " 0 ", " 0 "}))
         << c.attributes;
   }
 }

@@ -28,11 +28,18 @@ float next_number(platform::TextFile& file) {
   return number_value(next_line(file));
 }
 
+// The kilobyte texts go onto the bulletin as they stand, so a damaged or
+// edited file must not bring control bytes (an escape sequence that clears
+// the callers' screens) with them. The program itself writes only digits.
+std::string next_kilobyte_text(platform::TextFile& file) {
+  return blank_control_bytes(next_line(file));
+}
+
 DailyTotals next_totals(platform::TextFile& file) {
   DailyTotals totals;
   totals.calls = next_number(file);
-  totals.download_kb = next_line(file);
-  totals.upload_kb = next_line(file);
+  totals.download_kb = next_kilobyte_text(file);
+  totals.upload_kb = next_kilobyte_text(file);
   totals.downloads = next_number(file);
   totals.uploads = next_number(file);
   return totals;

@@ -151,6 +151,21 @@ void close_handle(std::intptr_t& handle) {
   handle = -1;
 }
 
+// The board's files are regular files; anything else under their names is
+// refused: a FIFO would hold the run until some program wrote to it, a
+// device such as /dev/zero would never end. So that a FIFO is refused
+// rather than waited for, files are opened without waiting (O_NONBLOCK),
+// which changes nothing for a regular file.
+constexpr int kWithoutWaiting = O_NONBLOCK;
+
+void refuse_unless_regular_file(int fd, const std::string& dos_name) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    fail(kAccessError, dos_name);
+  }
+}
+
 // Reads more of the file behind whatever is unread. Grows the buffer when a
 // single line fills it, so a line always fits whole.
 void fill(TextFile& file) {
@@ -227,11 +242,13 @@ void delete_file(const std::string& dos_name) {
 void write_file(const std::string& dos_name, std::string_view bytes) {
   keep_writes_from_signalling();
   std::string path = host_path(dos_name);
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_for_new_files());
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | kWithoutWaiting,
+                mode_for_new_files());
   if (fd < 0) {
     int error = errno;
     fail_with_errno(error, path, dos_name);
   }
+  refuse_unless_regular_file(fd, dos_name);
   int error = write_all(fd, bytes);
   if (close(fd) != 0 && error == 0) error = errno;
   if (error != 0) fail_with_errno(error, path, dos_name);
@@ -270,16 +287,17 @@ void replace_file(const std::string& dos_name, std::string_view bytes) {
 
 BinaryFile open_binary(const std::string& dos_name) {
   std::string path = host_path(dos_name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting);
   if (fd < 0 && errno == ENOENT && is_directory(parent_of(path))) {
     // The board has not written this file yet: start it empty, as the
     // board itself would find it.
-    fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, mode_for_new_files());
+    fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | kWithoutWaiting, mode_for_new_files());
   }
   if (fd < 0) {
     int error = errno;
     fail_with_errno(error, path, dos_name);
   }
+  refuse_unless_regular_file(fd, dos_name);
   BinaryFile file;
   file.handle = fd;
   file.name = dos_name;
@@ -317,16 +335,12 @@ void close_binary(BinaryFile& file) {
 
 TextFile open_text(const std::string& dos_name) {
   std::string path = host_path(dos_name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting);
   if (fd < 0) {
     int error = errno;
     fail_with_errno(error, path, dos_name);
   }
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
-    fail(kAccessError, dos_name);
-  }
+  refuse_unless_regular_file(fd, dos_name);
   TextFile file;
   file.handle = fd;
   file.name = dos_name;

@@ -68,9 +68,13 @@ std::wstring wide_name(const std::string& dos_name) {
   fail_with_error(GetLastError(), dos_name);
 }
 
-HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE handle_of(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
 
-std::intptr_t stored(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+std::intptr_t stored(HANDLE handle) {
+  return reinterpret_cast<std::intptr_t>(handle);
+}
 
 void close_handle(std::intptr_t& handle) {
   if (handle != -1) CloseHandle(handle_of(handle));
@@ -117,8 +121,8 @@ HANDLE create_temporary_beside(const std::string& dos_name, std::wstring& tempor
   std::string stem = directory_part(dos_name) + base_part(dos_name) + ".~";
   for (int tries = 0; tries < 100; ++tries) {
     char unique[40];
-    std::snprintf(unique, sizeof unique, "%lx%x.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
-                  attempt++);
+    std::snprintf(unique, sizeof unique, "%lx%x.tmp",
+                  static_cast<unsigned long>(GetCurrentProcessId()), attempt++);
     temporary = wide_name(stem + unique);
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -143,7 +147,8 @@ void fill(TextFile& file) {
     DWORD got = 0;
     if (!ReadFile(handle_of(file.handle), file.buffer.data() + file.end, wanted, &got, nullptr)) {
       DWORD error = GetLastError();
-      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) fail_with_error(error, file.name);
+      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE)
+        fail_with_error(error, file.name);
       got = 0;
     }
     if (got == 0) {
@@ -171,7 +176,9 @@ BinaryFile::BinaryFile(BinaryFile&& other) noexcept
     : handle(other.handle), name(std::move(other.name)) {
   other.handle = -1;
 }
-BinaryFile::~BinaryFile() { close_handle(handle); }
+BinaryFile::~BinaryFile() {
+  close_handle(handle);
+}
 
 TextFile::TextFile(TextFile&& other) noexcept
     : handle(other.handle),
@@ -182,7 +189,9 @@ TextFile::TextFile(TextFile&& other) noexcept
       source_done(other.source_done) {
   other.handle = -1;
 }
-TextFile::~TextFile() { close_handle(handle); }
+TextFile::~TextFile() {
+  close_handle(handle);
+}
 
 bool file_exists(const std::string& dos_name) {
   DWORD attributes = GetFileAttributesW(wide_name(dos_name).c_str());
@@ -219,9 +228,8 @@ void replace_file(const std::string& dos_name, std::string_view bytes) {
   // One rename that replaces the old file: a reader sees the old bytes or
   // the new ones, never a mix. The new file starts with plain attributes,
   // as a file the program creates afresh.
-  if (error == 0 &&
-      !MoveFileExW(temporary.c_str(), wide_name(dos_name).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (error == 0 && !MoveFileExW(temporary.c_str(), wide_name(dos_name).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = GetLastError();
   }
   if (error != 0) {
@@ -267,7 +275,9 @@ void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, st
   std::fill(out + done, out + size, std::uint8_t{0});
 }
 
-void close_binary(BinaryFile& file) { close_handle(file.handle); }
+void close_binary(BinaryFile& file) {
+  close_handle(file.handle);
+}
 
 TextFile open_text(const std::string& dos_name) {
   // A directory cannot be opened this way: ERROR_ACCESS_DENIED.
@@ -292,8 +302,8 @@ std::string_view read_line(TextFile& file) {
   const char* start = file.buffer.data() + file.begin;
   std::size_t available = file.end - file.begin;
   const void* line_end = std::memchr(start, '\n', available);
-  std::size_t length = line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - start)
-                                : available;
+  std::size_t length =
+      line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - start) : available;
   file.begin += line_end ? length + 1 : length;
   if (line_end && length > 0 && start[length - 1] == '\r') --length;
   return std::string_view(start, length);
@@ -316,15 +326,17 @@ void consume(TextFile& file, std::size_t bytes) {
   file.begin = std::min(file.end, file.begin + bytes);
 }
 
-void close_text(TextFile& file) { close_handle(file.handle); }
+void close_text(TextFile& file) {
+  close_handle(file.handle);
+}
 
 std::optional<std::string> environment_variable(const std::string& name) {
   // Windows itself matches environment names without regard to case.
   std::string value(256, '\0');
   while (true) {
     SetLastError(ERROR_SUCCESS);
-    DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(),
-                                           static_cast<DWORD>(value.size()));
+    DWORD length =
+        GetEnvironmentVariableA(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
     if (length == 0) {
       if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
       return std::string();

@@ -255,7 +255,7 @@ using LineSearcher = std::boyer_moore_horspool_searcher<std::string_view::const_
 // search: each stop there costs about what the general search spends on
 // this many bytes.
 constexpr std::size_t kRareByteSpacing = 256;
-constexpr std::size_t kSampleSize = 64 * 1024;
+constexpr std::size_t kSampleSize = std::size_t{64} * 1024;
 
 struct LineSearch {
   std::string_view line;

@@ -85,7 +85,9 @@ inline RunResult run_process(const std::string& command_line,
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exit_code = 0;
-    if (GetExitCodeProcess(process.hProcess, &exit_code)) result.exit_code = static_cast<int>(exit_code);
+    if (GetExitCodeProcess(process.hProcess, &exit_code)) {
+      result.exit_code = static_cast<int>(exit_code);
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   } else {

@@ -24,8 +24,12 @@ namespace fs = std::filesystem;
 // Windows has no setenv: _putenv_s changes the C runtime's copy and the
 // process environment that started programs inherit. Given an empty value
 // it removes the variable: the C runtime keeps no empty ones.
-inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
-inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+inline int setenv(const char* name, const char* value, int) {
+  return _putenv_s(name, value);
+}
+inline int unsetenv(const char* name) {
+  return _putenv_s(name, "");
+}
 #endif
 
 struct TempDir {
@@ -37,8 +41,9 @@ struct TempDir {
     static unsigned count = 0;
     for (int attempt = 0; path.empty(); ++attempt) {
       if (attempt == 1000) std::abort();
-      fs::path candidate = fs::temp_directory_path() / ("last10ca-test-" + std::to_string(_getpid()) +
-                                                        "-" + std::to_string(count++));
+      fs::path candidate =
+          fs::temp_directory_path() /
+          ("last10ca-test-" + std::to_string(_getpid()) + "-" + std::to_string(count++));
       std::error_code error;
       if (fs::create_directory(candidate, error)) path = candidate;
     }

@@ -1,0 +1,449 @@
+// Faults injected into real runs of the binary: a write that fails at every
+// byte offset of the bulletin and of the history file (a file-size limit of
+// that many bytes), host files that cannot be read, a home directory that is
+// a file, directories that cannot be written, a transfer log missing among
+// the nodes. Each time the run must end normally or with one line naming the
+// error, the previous LAST10CA.ANS and last10ca.dat must be byte-identical
+// after a failure, and no temporary file may stay behind.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bulletin/bulletin.h"
+#include "history/history.h"
+#include "platform/error.h"
+#include "run/run.h"
+#include "support/caller_record.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+constexpr const char* kOnDecember22 = "faketime '2026-12-22 10:00:00'";
+constexpr uid_t kNobody = 65534;
+// The batch line "@echo %pcexpress% >PCEPATH.BAT" and its CR LF.
+constexpr std::size_t kBatchFileSize = 32;
+
+// --- running the binary under a limit or as another user ----------------------
+
+struct Limits {
+  std::optional<rlim_t> file_size;  // bytes any one file may reach
+  bool unprivileged = false;        // as nobody when the test runs as root
+};
+
+// The binary in `current` with pcexpress set to `home`, started directly so
+// that a file-size limit holds to the byte. The child only calls what is
+// safe between fork and exec, since several threads start runs at once.
+RunResult run_limited(const std::string& current, const std::string& home, const Limits& limits) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).substr(0, 10) != "pcexpress=") environment.emplace_back(*entry);
+  }
+  environment.push_back("pcexpress=" + home);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string binary = LAST10CA_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  const bool switch_user = limits.unprivileged && geteuid() == 0;
+
+  RunResult result;
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return result;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(output[1], 1);
+    dup2(output[1], 2);
+    if (chdir(current.c_str()) != 0) _exit(125);
+    if (limits.file_size) {
+      const rlimit limit{*limits.file_size, *limits.file_size};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (switch_user &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(125);
+    }
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  close(output[1]);
+  char chunk[4096];
+  for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    result.output.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(output[0]);
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child) {
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return result;
+}
+
+// --- the board ------------------------------------------------------------------
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string history_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::set<std::string> entries_of(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string daily_statistics() {
+  std::string bytes(40, '\0');
+  bytes[17] = 25;    // calls
+  bytes[23] = 3;     // downloads
+  bytes[25] = 1;     // uploads
+  bytes[29] = 0x10;  // 1048576 bytes down
+  bytes[33] = 0x08;  // 524288 bytes up
+  return bytes;
+}
+
+// A board of three calls whose previous history file is longer than any
+// bulletin: nine long resume lines of nodes without a transfer log, which
+// the run keeps. Both blocks of totals are alike, so the yesterday line
+// does not depend on the day the test runs.
+struct Board {
+  TempDir home;
+  TempDir current;
+  std::string previous_bulletin = "the bulletin of the previous run\r\n";
+  std::string previous_history;
+
+  explicit Board(std::size_t resume_line_length = 330) {
+    std::vector<std::string> lines;
+    for (int node = 1; node <= 9; ++node) {
+      std::string line = "resume line of node " + std::to_string(node) + " ";
+      line.resize(resume_line_length, static_cast<char>('a' + node));
+      lines.push_back(line);
+    }
+    for (const char* date : {"12-21-2026", "12-21-2026"}) {
+      lines.insert(lines.end(), {date, " 7 ", "2048", "512", " 4 ", " 1 "});
+    }
+    previous_history = history_lines(lines);
+    write_caller_log(home / "LASTCALL.DAT", numbered_callers(3));
+    write_bytes(home / "BBS.DAT", daily_statistics());
+    write_bytes(home / "last10ca.dat", previous_history);
+    write_bytes(current / "LAST10CA.ANS", previous_bulletin);
+    // Open to the unprivileged user too.
+    for (const TempDir* dir : {&home, &current}) fs::permissions(dir->path, fs::perms::all);
+  }
+
+  std::string dos_name(const std::string& file) const { return upper(home.str()) + "\\" + file; }
+  std::string bulletin() const { return read_bytes(current / "LAST10CA.ANS"); }
+  std::string history() const { return read_bytes(home / "last10ca.dat"); }
+  RunResult run(const Limits& limits = {}) const {
+    return run_limited(current.str(), home.str(), limits);
+  }
+};
+
+const std::set<std::string> kBoardFiles = {"BBS.DAT", "LASTCALL.DAT", "last10ca.dat"};
+
+struct Files {
+  std::string bulletin;
+  std::string history;
+};
+
+// What a run without faults writes on a board like this one.
+Files complete_files() {
+  Board board;
+  RunResult result = run_last10ca(board.current.str(), board.home.str().c_str(), kOnDecember22);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  return {board.bulletin(), board.history()};
+}
+
+// --- a failing write at every offset -------------------------------------------
+
+struct OffsetTally {
+  int tried = 0;
+  int survived = 0;
+  std::vector<std::string> faults;  // the first few
+};
+
+// The outcome that a size limit of `limit` bytes must give: the first file
+// the run would write beyond the limit is named, every file before it is
+// whole and every file after it untouched.
+void check_limited_run(Board& board, std::size_t limit, const Files& complete, OffsetTally& tally) {
+  const std::size_t scratch_size = std::max(kBatchFileSize, board.home.str().size() + 3);
+  const RunResult result = board.run({limit, false});
+  std::string failed_file;
+  std::string bulletin = board.previous_bulletin;
+  std::set<std::string> current_entries = {"LAST10CA.ANS"};
+  if (limit < scratch_size) {
+    failed_file = "PCEPATH.BAT";  // the lookup's scratch file, which may stay behind
+    if (fs::exists(board.current / "PCEPATH.BAT")) current_entries.insert("PCEPATH.BAT");
+  } else if (limit < complete.bulletin.size()) {
+    failed_file = "LAST10CA.ANS";
+  } else {
+    failed_file = board.dos_name("last10ca.dat");
+    bulletin = complete.bulletin;
+  }
+  std::string fault;
+  if (result.exit_code != 1 || result.output != "last10ca: Disk full: " + failed_file + "\n") {
+    fault = "exit " + std::to_string(result.exit_code) + ", " + result.output;
+  } else if (board.bulletin() != bulletin) {
+    fault = "bulletin not as before";
+  } else if (board.history() != board.previous_history) {
+    fault = "history file not as before";
+  } else if (entries_of(board.current.path) != current_entries ||
+             entries_of(board.home.path) != kBoardFiles) {
+    fault = "a file left behind";
+  }
+  board.previous_bulletin = board.bulletin();
+  fs::remove(board.current / "PCEPATH.BAT");
+  ++tally.tried;
+  if (fault.empty()) {
+    ++tally.survived;
+  } else if (tally.faults.size() < 5) {
+    tally.faults.push_back("limit " + std::to_string(limit) + ": " + fault);
+  }
+}
+
+TEST(WriteFailure, AtEveryOffsetOfTheBulletinAndTheHistoryFile) {
+  const Files complete = complete_files();
+  ASSERT_GT(complete.history.size(), complete.bulletin.size() + 100)
+      << "the board's history file must outgrow its bulletin";
+  const std::size_t offsets = complete.history.size();
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::vector<OffsetTally> tallies(workers);
+  std::vector<std::thread> threads;
+  for (unsigned worker = 0; worker < workers; ++worker) {
+    threads.emplace_back([&, worker] {
+      Board board;
+      for (std::size_t limit = worker; limit < offsets; limit += workers) {
+        check_limited_run(board, limit, complete, tallies[worker]);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  OffsetTally all;
+  for (const OffsetTally& tally : tallies) {
+    all.tried += tally.tried;
+    all.survived += tally.survived;
+    all.faults.insert(all.faults.end(), tally.faults.begin(), tally.faults.end());
+  }
+  EXPECT_EQ(all.tried, static_cast<int>(offsets));
+  EXPECT_EQ(all.survived, all.tried);
+  for (const std::string& fault : all.faults) ADD_FAILURE() << fault;
+  std::cout << "write failures: " << all.tried << " offsets tried (bulletin "
+            << complete.bulletin.size() << " bytes, history file " << complete.history.size()
+            << " bytes), " << all.survived << " survived\n";
+
+  // With room for the whole history file the run completes.
+  Board board;
+  RunResult result =
+      run_last10ca(board.current.str(), board.home.str().c_str(),
+                   "prlimit --fsize=" + std::to_string(offsets) + " " + kOnDecember22);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(board.bulletin(), complete.bulletin);
+  EXPECT_EQ(board.history(), complete.history);
+}
+
+// The offsets the binary cannot show: its scratch file takes the first 32
+// bytes of any limit, and its bulletin, written before the history file, is
+// longer than a history file of short resume lines. Here the two writing
+// steps run on their own under the same limit.
+int step_under_limit(std::size_t limit, void (*step)(const last10ca::WorkingState&),
+                     const last10ca::WorkingState& state, const fs::path& directory) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit size{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0 || chdir(directory.c_str()) != 0) _exit(125);
+    try {
+      step(state);
+    } catch (const last10ca::RunError& error) {
+      _exit(error.name == last10ca::kDiskFull ? 42 : 43);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(WriteFailure, AtTheOffsetsTheBinaryCannotReach) {
+  Board board(40);
+  last10ca::WorkingState state;
+  state.home_directory = board.home.str() + "\\";
+  last10ca::start_run(state);
+  last10ca::load_history(state);
+  const std::string bulletin = last10ca::bulletin_text(state);
+  const std::string history = last10ca::history_text(state);
+  struct Step {
+    void (*write)(const last10ca::WorkingState&);
+    fs::path file;
+    std::string previous;
+    std::string complete;
+    std::size_t highest_limit;
+  };
+  const Step steps[] = {
+      {last10ca::write_bulletin, board.current / "LAST10CA.ANS", board.previous_bulletin, bulletin,
+       kBatchFileSize},
+      {last10ca::save_history, board.home / "last10ca.dat", board.previous_history, history,
+       history.size()},
+  };
+  int tried = 0;
+  for (const Step& step : steps) {
+    for (std::size_t limit = 0; limit <= step.highest_limit; ++limit, ++tried) {
+      const int code = step_under_limit(limit, step.write, state, board.current.path);
+      const bool whole = limit == step.complete.size();
+      ASSERT_EQ(code, whole ? 0 : 42) << step.file << " limit " << limit;
+      ASSERT_EQ(read_bytes(step.file), whole ? step.complete : step.previous)
+          << step.file << " limit " << limit;
+      ASSERT_EQ(entries_of(step.file.parent_path()).size(),
+                step.file.parent_path() == board.home.path ? kBoardFiles.size() : 1u)
+          << "limit " << limit;
+    }
+  }
+  std::cout << "write failures of the steps on their own: " << tried
+            << " limits tried (bulletin 0 to " << kBatchFileSize << ", history file 0 to "
+            << history.size() << ")\n";
+}
+
+// --- files and directories that cannot be used ------------------------------------
+
+struct UnusableCase {
+  const char* what;
+  std::vector<std::string> unreadable;  // board files made unreadable
+  bool read_only_current = false;
+  bool read_only_home = false;
+  const char* failing_file;  // in the home directory unless a bare name
+  bool bulletin_written;     // the failure comes after the bulletin
+};
+
+TEST(UnusableFiles, EndWithTheirErrorAndLeaveThePreviousFiles) {
+  const Files complete = complete_files();
+  const UnusableCase cases[] = {
+      {"caller log unreadable", {"LASTCALL.DAT"}, false, false, "LASTCALL.DAT", false},
+      {"daily statistics unreadable", {"BBS.DAT"}, false, false, "BBS.DAT", false},
+      {"history file unreadable", {"last10ca.dat"}, false, false, "last10ca.dat", false},
+      {"transfer log unreadable", {"UDLOG2.TXT"}, false, false, "UDLOG2.TXT", false},
+      {"current directory read-only", {}, true, false, "PCEPATH.BAT", false},
+      {"home directory read-only", {}, false, true, "last10ca.dat", true},
+  };
+  int tried = 0;
+  for (const UnusableCase& c : cases) {
+    Board board;
+    write_bytes(board.home / "UDLOG2.TXT",
+                "12-22-2026 10:05 caller 1 up A.ZIP conf:0 1800 cps\r\n");
+    for (const std::string& name : c.unreadable)
+      fs::permissions(board.home / name, fs::perms::none);
+    const fs::perms read_only = fs::perms::owner_read | fs::perms::owner_exec |
+                                fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+    if (c.read_only_current) fs::permissions(board.current.path, read_only);
+    if (c.read_only_home) fs::permissions(board.home.path, read_only);
+    const std::string failing = std::string(c.failing_file) == "PCEPATH.BAT"
+                                    ? std::string(c.failing_file)
+                                    : board.dos_name(c.failing_file);
+
+    const RunResult result = board.run({std::nullopt, true});
+    ++tried;
+    EXPECT_EQ(result.exit_code, 1) << c.what;
+    EXPECT_EQ(result.output, "last10ca: Path/File access error: " + failing + "\n") << c.what;
+    EXPECT_EQ(board.history(), board.previous_history) << c.what;
+    // No row uploaded, so the transfer log credits nothing.
+    EXPECT_EQ(board.bulletin(), c.bulletin_written ? complete.bulletin : board.previous_bulletin)
+        << c.what;
+    fs::permissions(board.current.path, fs::perms::all);
+    fs::permissions(board.home.path, fs::perms::all);
+    std::set<std::string> board_files = kBoardFiles;
+    board_files.insert("UDLOG2.TXT");
+    EXPECT_EQ(entries_of(board.current.path), std::set<std::string>{"LAST10CA.ANS"}) << c.what;
+    EXPECT_EQ(entries_of(board.home.path), board_files) << c.what;
+  }
+  std::cout << "unusable files and directories: " << tried << " cases tried\n";
+}
+
+TEST(UnusableFiles, HomeDirectoryThatIsAFileIsPathNotFound) {
+  Board board;
+  const fs::path file = board.home / "not-a-directory";
+  write_bytes(file, "a file, not the board's directory");
+  const RunResult result = run_limited(board.current.str(), file.string(), {});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output,
+            "last10ca: Path not found: " + upper(file.string()) + "\\LASTCALL.DAT\n");
+  EXPECT_EQ(board.bulletin(), board.previous_bulletin);
+  EXPECT_EQ(board.history(), board.previous_history);
+  EXPECT_EQ(entries_of(board.current.path), std::set<std::string>{"LAST10CA.ANS"});
+  EXPECT_EQ(entries_of(board.home.path),
+            (std::set<std::string>{"BBS.DAT", "LASTCALL.DAT", "last10ca.dat", "not-a-directory"}));
+}
+
+// --- a transfer log missing among the nodes ----------------------------------------
+
+TEST(MissingTransferLog, AmongTheNodesIsSkippedAndKeepsItsResumeLine) {
+  Board board(30);
+  // numbered_caller(1), the oldest call and so slot 1, uploaded 10:00 to 10:45.
+  CallerFields first;
+  first.node = 1;
+  first.handle = "CALLER 1";
+  first.uploaded = 1;
+  std::vector<last10ca::CallerRecord> records = numbered_callers(3);
+  records[0] = caller_record(first);
+  write_caller_log(board.home / "LASTCALL.DAT", records);
+  const std::string node1 = "12-22-2026 10:05 Caller 1 up ONE.ZIP conf:0 1800 cps";
+  const std::string node3 = "12-22-2026 10:40 CALLER 1 up THREE.ZIP conf:2 950 cps";
+  write_bytes(board.home / "UDLOG1.TXT", "12-22-2026 09:00 nobody\r\n" + node1 + "\r\n");
+  write_bytes(board.home / "udlog3.txt", node3 + "\r\n");
+
+  const RunResult result =
+      run_last10ca(board.current.str(), board.home.str().c_str(), kOnDecember22);
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+  // Nodes 1 and 3 take slot 1's last credited line when their logs end;
+  // node 2, without a log, and nodes 4 to 9 keep the lines they had.
+  std::vector<std::string> previous;
+  const std::string old = board.previous_history;
+  for (std::size_t start = 0; previous.size() < 9;) {
+    const std::size_t end = old.find("\r\n", start);
+    previous.push_back(old.substr(start, end - start));
+    start = end + 2;
+  }
+  const std::string history = board.history();
+  std::vector<std::string> resume_lines = {node1, previous[1], node3};
+  resume_lines.insert(resume_lines.end(), previous.begin() + 3, previous.end());
+  EXPECT_EQ(history.substr(0, history_lines(resume_lines).size()), history_lines(resume_lines));
+  // The later credit, from node 3, is the one the row shows.
+  EXPECT_NE(board.bulletin().find(" \x1b[0;35m 950 \x1b[0;31m045"), std::string::npos);
+}
+
+}  // namespace
+
+#endif  // _WIN32
