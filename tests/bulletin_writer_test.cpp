@@ -95,27 +95,27 @@ struct TotalsCase {
   ExpectedTotals shown_yesterday;
 };
 
-class BulletinTotals : public testing::TestWithParam<TotalsCase> {};
-
-TEST_P(BulletinTotals, FillAndCut) {
-  WorkingState state = first_run_state();
-  state.todays_totals = GetParam().today;
-  state.yesterdays_totals = GetParam().yesterday;
-  std::vector<std::string> lines = split_lines(bulletin_text(state));
-  EXPECT_EQ(lines[19] + "\r\n", testing_support::expected_today_line(GetParam().shown_today));
-  EXPECT_EQ(lines[20] + "\r\n", testing_support::expected_yesterday_line(GetParam().shown_yesterday));
+TEST(BulletinWriter, TotalsAreFilledButOnlyTheCountsAreCut) {
+  const TotalsCase cases[] = {
+      // 1000 calls fill nothing, 7 calls get two blanks.
+      {{1000, "12345", "678", 5, 12345},
+       {7, "0000000", "12345678", 99999, 0},
+       {"1000", "12345  ", "678    ", "5   ", "1234"},
+       {"7  ", "0000000", "12345678", "9999", "0   "}},
+      {{17, "", "1", 1234, 42},
+       {65535, "7", "", 17, 65535},
+       {"17 ", "       ", "1      ", "1234", "42  "},
+       {"65535", "7      ", "       ", "17  ", "6553"}},
+  };
+  for (const TotalsCase& c : cases) {
+    WorkingState state = first_run_state();
+    state.todays_totals = c.today;
+    state.yesterdays_totals = c.yesterday;
+    std::vector<std::string> lines = split_lines(bulletin_text(state));
+    EXPECT_EQ(lines[19] + "\r\n", testing_support::expected_today_line(c.shown_today));
+    EXPECT_EQ(lines[20] + "\r\n", testing_support::expected_yesterday_line(c.shown_yesterday));
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BulletinTotals,
-    testing::Values(
-        // 1000 calls fill nothing, 7 calls get two blanks.
-        TotalsCase{{1000, "12345", "678", 5, 12345}, {7, "0000000", "12345678", 99999, 0},
-                   {"1000", "12345  ", "678    ", "5   ", "1234"},
-                   {"7  ", "0000000", "12345678", "9999", "0   "}},
-        TotalsCase{{17, "", "1", 1234, 42}, {65535, "7", "", 17, 65535},
-                   {"17 ", "       ", "1      ", "1234", "42  "},
-                   {"65535", "7      ", "       ", "17  ", "6553"}}));
 
 TEST(BulletinWriter, WritesTheFileIntoTheCurrentDirectory) {
   testing_support::TempDir dir;
