@@ -11,7 +11,5 @@ home="$top/build/sample-host"
 rm -rf "$home"
 "$top/build/tools/make_sample_host" "$home"
 pcexpress="$home" "$top/build/src/last10ca"
-# The bulletin is a code page 437 screen; the terminal wants UTF-8.
-iconv -f CP437 -t UTF-8 LAST10CA.ANS
-echo
+"$top/scripts/show-bulletin.sh" LAST10CA.ANS
 echo "Bulletin written to $(pwd)/LAST10CA.ANS; the board's files are in $home"
