@@ -1,8 +1,10 @@
+#include "run/home_directory.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
 #include "platform/platform.h"
-#include "run/home_directory.h"
+#include "support/as_other_user.h"
 #include "support/temp_dir.h"
 
 namespace last10ca {
@@ -83,17 +85,20 @@ TEST(HomeDirectory, UnsetOrBlankVariableEndsTheRun) {
 
 #ifndef _WIN32
 TEST(HomeDirectory, UnwritableCurrentDirectoryFailsAtTheBatchFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   TempDir dir;
   ScopedCurrentDirectory here(dir.path);
-  std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_exec);
-  try {
-    looked_up("c:\\pce");
-    ADD_FAILURE() << "no error";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.name, kAccessError);
-  }
+  std::filesystem::permissions(
+      dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  int status = testing_support::exit_status_as_other_user(dir.path, [] {
+    try {
+      looked_up("c:\\pce");
+    } catch (const RunError& error) {
+      return error.name == kAccessError ? 0 : 1;
+    }
+    return 2;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 #endif
 

@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "support/as_other_user.h"
 #include "support/temp_dir.h"
 
 namespace last10ca {
@@ -34,10 +35,21 @@ TEST(NumberText, SignPositionAndSevenDigits) {
     const char* text;
   };
   const Case cases[] = {
-      {0, " 0"},         {7, " 7"},           {65535, " 65535"},   {-3, "-3"},
-      {0.5f, " .5"},     {1.25f, " 1.25"},    {1.5f, " 1.5"},      {12.34567f, " 12.34567"},
-      {123.4567f, " 123.4567"}, {15.999999f, " 16"}, {1.049042f, " 1.049042"},
-      {1000, " 1000"},   {4096, " 4096"},     {9999999, " 9999999"}, {0.9765625f, " .9765625"},
+      {0, " 0"},
+      {7, " 7"},
+      {65535, " 65535"},
+      {-3, "-3"},
+      {0.5f, " .5"},
+      {1.25f, " 1.25"},
+      {1.5f, " 1.5"},
+      {12.34567f, " 12.34567"},
+      {123.4567f, " 123.4567"},
+      {15.999999f, " 16"},
+      {1.049042f, " 1.049042"},
+      {1000, " 1000"},
+      {4096, " 4096"},
+      {9999999, " 9999999"},
+      {0.9765625f, " .9765625"},
       {-0.25f, "-.25"},
   };
   for (const Case& c : cases) EXPECT_EQ(number_to_text(c.value), c.text) << c.value;
@@ -51,9 +63,23 @@ TEST(NumberValue, ReadsTheNumberATextBeginsWith) {
     float value;
   };
   const Case cases[] = {
-      {" 7 ", 7},  {"", 0},       {"ab", 0},     {"7:", 7},      {"\t\n 12x", 12},
-      {"-5", -5},  {"+3", 3},     {"1.5e2", 150}, {"1e", 1},     {".5", 0.5f},
-      {"09", 9},   {"0", 0},      {"-", 0},      {"1 2", 1},     {"\x01" "5", 0},
+      {" 7 ", 7},
+      {"", 0},
+      {"ab", 0},
+      {"7:", 7},
+      {"\t\n 12x", 12},
+      {"-5", -5},
+      {"+3", 3},
+      {"1.5e2", 150},
+      {"1e", 1},
+      {".5", 0.5f},
+      {"09", 9},
+      {"0", 0},
+      {"-", 0},
+      {"1 2", 1},
+      {"\x01"
+       "5",
+       0},
   };
   for (const Case& c : cases) EXPECT_EQ(number_value(c.text), c.value) << '"' << c.text << '"';
   try {
@@ -74,7 +100,10 @@ TEST(TextHelpers, UpperCaseTrimAndControlBytes) {
   EXPECT_EQ(round_half_even(1.5f), 2);
   EXPECT_EQ(round_half_even(2.5f), 2);
   EXPECT_EQ(round_half_even(2.5001f), 3);
-  EXPECT_EQ(right("000" "45", 3), "045");
+  EXPECT_EQ(right("000"
+                  "45",
+                  3),
+            "045");
   EXPECT_EQ(mid("abc", 3, 2), "c");
   EXPECT_EQ(mid("abc", 4, 2), "");
 }
@@ -153,8 +182,12 @@ TEST(TextFiles, LineEnds) {
   EXPECT_EQ(all_lines("a\nb"), (Lines{"a", "b"}));
   EXPECT_EQ(all_lines("a\r\n\r\n"), (Lines{"a", ""}));
   EXPECT_EQ(all_lines("a\rb\r\n"), (Lines{"a\rb"}));
-  EXPECT_EQ(all_lines("a\r\nb\x1a" "c\r\n"), (Lines{"a", "b"}));
-  EXPECT_EQ(all_lines("\x1a" "hidden\r\n"), Lines{});
+  EXPECT_EQ(all_lines("a\r\nb\x1a"
+                      "c\r\n"),
+            (Lines{"a", "b"}));
+  EXPECT_EQ(all_lines("\x1a"
+                      "hidden\r\n"),
+            Lines{});
   EXPECT_EQ(all_lines(""), Lines{});
   EXPECT_EQ(all_lines(std::string("x\0y\r\n", 5)), Lines{std::string("x\0y", 3)});
 }
@@ -218,12 +251,16 @@ TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST(ReplaceFile, UnwritableDirectoryIsAnAccessError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   TempDir dir;
-  std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_exec);
-  auto replace = [](const std::string& name) { platform::replace_file(name, "x"); };
-  EXPECT_EQ(error_name_of(replace, dir.home() + "LAST10CA.ANS"), kAccessError);
+  std::filesystem::permissions(
+      dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::string name = dir.home() + "LAST10CA.ANS";
+  int status = testing_support::exit_status_as_other_user(dir.path, [&name] {
+    auto replace = [](const std::string& target) { platform::replace_file(target, "x"); };
+    return error_name_of(replace, name) == kAccessError ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 #endif
 
