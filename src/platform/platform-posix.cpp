@@ -169,10 +169,6 @@ void refuse_unless_regular_file(int fd, const std::string& dos_name) {
 
 }  // namespace
 
-BinaryFile::BinaryFile(BinaryFile&& other) noexcept
-    : handle(other.handle), name(std::move(other.name)) {
-  other.handle = -1;
-}
 BinaryFile::~BinaryFile() {
   close_handle(handle);
 }

@@ -135,10 +135,6 @@ HANDLE create_temporary_beside(const std::string& dos_name, std::wstring& tempor
 
 }  // namespace
 
-BinaryFile::BinaryFile(BinaryFile&& other) noexcept
-    : handle(other.handle), name(std::move(other.name)) {
-  other.handle = -1;
-}
 BinaryFile::~BinaryFile() {
   close_handle(handle);
 }

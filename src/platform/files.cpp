@@ -1,5 +1,6 @@
-// Reading text files line by line through one buffer, the same on every
-// operating system; only read_some, which fetches the bytes, is the host's.
+// What the file structs do alike on every operating system: moving them, and
+// reading text files line by line through one buffer. Only read_some, which
+// fetches the bytes, and the closing of handles are the host's.
 #include <algorithm>
 #include <cstring>
 
@@ -42,6 +43,11 @@ bool has_line_end(const TextFile& file) {
 }
 
 }  // namespace
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept
+    : handle(other.handle), name(std::move(other.name)) {
+  other.handle = -1;
+}
 
 TextFile::TextFile(TextFile&& other) noexcept
     : handle(other.handle),
