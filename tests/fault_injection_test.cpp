@@ -67,10 +67,13 @@ RunResult run_limited(const std::string& current, const std::string& home, const
   std::string binary = LAST10CA_BINARY;
   char* argv[] = {binary.data(), nullptr};
   const bool switch_user = limits.unprivileged && geteuid() == 0;
+  // Opened while still root: the build tree may lie where nobody may not
+  // go, and a program started from an open file needs no path to it.
+  const int program = open(binary.c_str(), O_RDONLY | O_CLOEXEC);
 
   RunResult result;
   int output[2];
-  if (pipe2(output, O_CLOEXEC) != 0) return result;
+  if (program < 0 || pipe2(output, O_CLOEXEC) != 0) return result;
   const pid_t child = fork();
   if (child == 0) {
     dup2(output[1], 1);
@@ -84,9 +87,10 @@ RunResult run_limited(const std::string& current, const std::string& home, const
         (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
       _exit(125);
     }
-    execve(argv[0], argv, envp.data());
+    fexecve(program, argv, envp.data());
     _exit(127);
   }
+  close(program);
   close(output[1]);
   char chunk[4096];
   for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) != 0;) {
