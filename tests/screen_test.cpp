@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/shown_bulletin.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -184,31 +185,6 @@ std::string laid_out(const std::vector<std::pair<int, std::string>>& texts) {
   return row;
 }
 
-// One caller row as it stands on the screen: the texts, the action marks as
-// eight letters, and whether the caller is a new user.
-struct ShownRow {
-  std::string node;
-  std::string time_on;
-  std::string handle;    // 15 characters
-  std::string location;  // 20 characters
-  std::string baud;
-  std::string actions;  // "U......$"
-  std::string cps;
-  std::string minutes;
-  std::string upload_mb;
-  std::string download_mb;
-  bool new_user = false;
-};
-
-const ShownRow kPlaceholderRow{
-    "0",    "23:59", " -=> ZoPpA <=- ", "-=>WesternGermany<=-", "57600", "........", "----", "999",
-    "----", "----"};
-
-// A short upload MB text pulls the download MB column left by what it lacks.
-int download_column(const ShownRow& row) {
-  return 70 + static_cast<int>(row.upload_mb.size()) + 1;
-}
-
 void expect_caller_row(const Screen& screen, int row, const ShownRow& shown) {
   SCOPED_TRACE("caller row on screen row " + std::to_string(row) + ", " + shown.handle);
   EXPECT_EQ(row_text(screen, row), laid_out({{1, shown.node},
@@ -238,15 +214,6 @@ void expect_caller_row(const Screen& screen, int row, const ShownRow& shown) {
 }
 
 // A totals line: the label on blue, the captions green, the figures red.
-struct ShownTotals {
-  std::string label;  // "  TODAY  :" or "YESTERDAY:"
-  std::string calls;
-  std::string download_kb;
-  std::string upload_kb;
-  std::string downloads;
-  std::string uploads;
-};
-
 void expect_totals(const Screen& screen, int row, const ShownTotals& shown) {
   SCOPED_TRACE("totals on screen row " + std::to_string(row));
   EXPECT_EQ(row_text(screen, row), laid_out({{1, shown.label},
@@ -273,30 +240,9 @@ void expect_totals(const Screen& screen, int row, const ShownTotals& shown) {
   expect_shown(screen, row, 74, shown.uploads, kRedPen);
 }
 
-const ShownTotals kFirstRunYesterday{"YESTERDAY:", "0", "0000000", "0000000", "0", "0"};
-
-// The bulletin of a board: an empty home directory (every row a
-// placeholder, every total 0) or the sample four-node board.
-enum class Board { kEmpty, kSample };
-
-void PrintTo(Board board, std::ostream* out) {
-  *out << (board == Board::kEmpty ? "the empty board" : "the sample board");
-}
-
 struct BoardScreen {
-  TempDir home;
-  TempDir current;
   Screen screen;
-
-  explicit BoardScreen(Board board) {
-    if (board == Board::kSample) {
-      std::string command = shell_quote(SAMPLE_HOST_TOOL) + " " + shell_quote(home.str());
-      EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    RunResult result = run_last10ca(current.str(), home.str().c_str());
-    EXPECT_EQ(result.exit_code, 0) << result.output;
-    screen = shown(read_bytes(current / "LAST10CA.ANS"));
-  }
+  explicit BoardScreen(Board board) : screen(shown(bulletin_of(board))) {}
 };
 
 // --- the parts every bulletin shows the same way ----------------------------
@@ -427,7 +373,7 @@ TEST_P(EveryBulletin, CursorEndsAtTheStartOfRow23) {
 TEST(PlaceholderBulletin, ShowsTenPlaceholderRowsAndZeroTotals) {
   BoardScreen board(Board::kEmpty);
   for (int row = 6; row <= 15; ++row) expect_caller_row(board.screen, row, kPlaceholderRow);
-  expect_totals(board.screen, 20, {"  TODAY  :", "0", "0", "0", "0", "0"});
+  expect_totals(board.screen, 20, kEmptyBoardToday);
   expect_totals(board.screen, 21, kFirstRunYesterday);
 }
 
@@ -435,31 +381,9 @@ TEST(PlaceholderBulletin, ShowsTenPlaceholderRowsAndZeroTotals) {
 // header of tools/make_sample_host.cpp).
 TEST(SampleBulletin, ShowsTheTenLatestCallsNewestOnTop) {
   BoardScreen board(Board::kSample);
-  const ShownRow rows[] = {
-      {"2", "23:48", "Moon Unit      ", "Lakewood, WA        ", "33600", ".D..R.L.", "3012", "029",
-       "----", "2.75"},
-      {"1", "23:05", "Iron Mike      ", "Local Console       ", "LOCAL", "U...RP..", "1520", "026",
-       "9", "----"},
-      {"4", "22:38", "dEADbEEF       ", "Kent, WA            ", "16800", "UD..R...", "1597", "048",
-       "2.5", "1.25"},
-      {"1", "22:15", "Silver Surfer  ", "Silverdale, WA      ", " 2400", "..W.RP..", "----", "042",
-       "----", "----"},
-      {"3", "22:02", "Newbie Nick    ", "Gig Harbor, WA      ", "14400", ".D...P.$", "1544", "023",
-       "----", "346K", true},
-      {"2", "21:50", "Jenny Byte     ", "University Place, WA", "57600", ".DWCR...", "5376", "041",
-       "----", "6.5"},
-      {"4", "21:35", "Lord Vader     ", "Bremerton, WA       ", "09600", "....R.L.", "----", "006",
-       "----", "----"},
-      {"1", "21:20", "Dark Star      ", "Everett, WA         ", "14400", "UD..RP..", "1422", "032",
-       "  1K", "1.51"},
-      {"3", "21:12", "TheMidnightRamb", "Port Angeles, Washin", " 2400", "U...R...", " 228", "027",
-       " 85K", "----"},
-      {"2", "21:07", "Professor Frink", "Springfield, OR     ", "28800", ".D..RP..", "3287", "037",
-       "----", "2.34"},
-  };
   int row = 6;
-  for (const ShownRow& shown : rows) expect_caller_row(board.screen, row++, shown);
-  expect_totals(board.screen, 20, {"  TODAY  :", "25", "23466", "14159", "17", "8"});
+  for (const ShownRow& shown : kSampleRows) expect_caller_row(board.screen, row++, shown);
+  expect_totals(board.screen, 20, kSampleBoardToday);
   expect_totals(board.screen, 21, kFirstRunYesterday);
 }
 
