@@ -365,12 +365,11 @@ std::string todays_date() {
 void report_error(std::string_view line) {
   std::string text(line);
   text += '\n';
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t written = write(2, text.data() + done, text.size() - done);
-    if (written <= 0) break;
-    done += static_cast<std::size_t>(written);
-  }
+  write_all(2, text);
+}
+
+void show_text(std::string_view text) {
+  write_all(1, text);
 }
 
 }  // namespace last10ca::platform

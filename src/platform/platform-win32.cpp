@@ -317,12 +317,29 @@ std::string todays_date() {
   return text;
 }
 
+namespace {
+
+void write_to_standard_handle(DWORD which, std::string_view text) {
+  HANDLE console = GetStdHandle(which);
+  if (console == nullptr || console == INVALID_HANDLE_VALUE) return;
+  write_all(console, text);
+}
+
+}  // namespace
+
 void report_error(std::string_view line) {
   std::string text(line);
   text += "\r\n";
-  HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
-  if (console == nullptr || console == INVALID_HANDLE_VALUE) return;
-  write_all(console, text);
+  write_to_standard_handle(STD_ERROR_HANDLE, text);
+}
+
+void show_text(std::string_view text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  write_to_standard_handle(STD_OUTPUT_HANDLE, lines);
 }
 
 }  // namespace last10ca::platform

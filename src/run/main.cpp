@@ -1,14 +1,44 @@
 // last10ca: writes the bulletin LAST10CA.ANS of the board's ten latest calls.
-// It takes no arguments; the board's directory comes from pcexpress.
+// A run takes no arguments; the board's directory comes from pcexpress.
+// The first argument may ask for the usage text or the version instead,
+// which touch no file; any other argument is ignored (a board's batch may
+// pass some).
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "run/run.h"
 
-int main() {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: last10ca\n"
+    "Writes LAST10CA.ANS, the last-callers bulletin of a DOS BBS, into the\n"
+    "current directory. Reads the board's LASTCALL.DAT, BBS.DAT and UDLOG0.TXT\n"
+    "to UDLOG9.TXT in the directory that the environment variable pcexpress\n"
+    "names, and keeps its history file last10ca.dat there.\n"
+    "\n"
+    "  -h, --help, /?  show this text\n"
+    "  --version       show the version\n"
+    "\n"
+    "Manual: man last10ca; the sysop's guide SYSOP.md is in the package's\n"
+    "documentation (/usr/share/doc/last10ca).\n";
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
   using namespace last10ca;
+  std::string_view first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h" || first == "/?") {
+    platform::show_text(kUsage);
+    return 0;
+  }
+  if (first == "--version") {
+    platform::show_text("last10ca " LAST10CA_VERSION "\n");
+    return 0;
+  }
   try {
     WorkingState state;
     run(state);

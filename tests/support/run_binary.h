@@ -1,6 +1,7 @@
 // Runs the real last10ca binary the way a board's event batch would: in a
 // chosen current directory with pcexpress set, optionally under a shell
-// prefix such as "ulimit -f 1;" or "faketime 2026-12-22". On Windows no
+// prefix such as "ulimit -f 1;" or "faketime 2026-12-22", and with
+// command-line arguments. On Windows no
 // shell is started and no prefix can be carried out.
 #pragma once
 
@@ -108,13 +109,16 @@ inline std::optional<std::string> process_variable(const char* name) {
 // A run takes the Windows clock's date: Wine's clock cannot be set for one
 // program the way faketime sets it on Linux, so `prefix` must be empty.
 inline RunResult run_last10ca(const std::string& current_directory, const char* home,
-                              const std::string& prefix = "") {
+                              const std::string& prefix = "",
+                              const std::vector<std::string>& arguments = {}) {
   if (!prefix.empty()) return RunResult{-1, "no shell on Windows to carry out " + prefix};
+  std::string command_line = shell_quote(LAST10CA_BINARY);
+  for (const std::string& argument : arguments) command_line += " " + shell_quote(argument);
   // pcexpress for the started program only: CreateProcess hands the process
   // environment on as it is at that moment.
   std::optional<std::string> previous = process_variable("pcexpress");
   SetEnvironmentVariableA("pcexpress", home);
-  RunResult result = run_process(shell_quote(LAST10CA_BINARY), current_directory);
+  RunResult result = run_process(command_line, current_directory);
   SetEnvironmentVariableA("pcexpress", previous ? previous->c_str() : nullptr);
   return result;
 }
@@ -153,16 +157,20 @@ inline std::string shell_quote(const std::string& text) {
 // `prefix` is shell text put before the command (limits, faketime);
 // `home` unset when null.
 inline RunResult run_last10ca(const std::string& current_directory, const char* home,
-                              const std::string& prefix = "") {
+                              const std::string& prefix = "",
+                              const std::vector<std::string>& arguments = {}) {
   std::string command = "cd " + shell_quote(current_directory) + " && ";
   command += home ? "export pcexpress=" + shell_quote(home) + "; " : "unset pcexpress; ";
-  command += prefix + " " + shell_quote(LAST10CA_BINARY) + " 2>&1";
+  command += prefix + " " + shell_quote(LAST10CA_BINARY);
+  for (const std::string& argument : arguments) command += " " + shell_quote(argument);
+  command += " 2>&1";
   RunResult result;
   FILE* pipe = popen(("sh -c " + shell_quote(command)).c_str(), "r");
   if (pipe == nullptr) return result;
   std::array<char, 4096> chunk{};
   size_t got = 0;
-  while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) result.output.append(chunk.data(), got);
+  while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+    result.output.append(chunk.data(), got);
   int status = pclose(pipe);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
