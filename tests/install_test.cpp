@@ -81,7 +81,9 @@ TEST(Install, PutsTheProgramManPageAndExamplesUnderThePrefix) {
   expect_man_page_renders(man_page_under(prefix.path));
   for (const char* file :
        {"share/doc/last10ca/SYSOP.md", "share/doc/last10ca/examples/last10ca.path",
-        "share/doc/last10ca/examples/last10ca.service"}) {
+        "share/doc/last10ca/examples/last10ca.service",
+        "share/doc/last10ca/examples/last10ca@.path",
+        "share/doc/last10ca/examples/last10ca@.service"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
 
@@ -117,6 +119,7 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
       shell("dpkg-deb -x " + shell_quote(deb.string()) + " " + shell_quote(root.str()));
   ASSERT_EQ(unpack.exit_code, 0) << unpack.output;
   EXPECT_TRUE(fs::exists(root / "usr/share/doc/last10ca/examples/last10ca.service"));
+  EXPECT_TRUE(fs::exists(root / "usr/share/doc/last10ca/examples/last10ca@.service"));
   expect_man_page_renders(man_page_under(root / "usr"));
 
   // An empty board: ten placeholder rows and zero totals, 2771 bytes.

@@ -1,7 +1,8 @@
-// The systemd units shipped as examples (packaging/systemd): the service's
-// command line, working directory and environment are taken from the unit
-// file and run on a board laid out under a temporary directory, and the path
-// unit must watch the caller log of the same board.
+// The systemd units shipped as examples (packaging/systemd), the single
+// board's pair and the template pair for hosts with several boards: the
+// service's command line, working directory and environment are taken from
+// the unit file and run on a board laid out under a temporary directory,
+// and the path unit must watch the caller log of the same board.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +27,9 @@ const fs::path kUnits = fs::path(LAST10CA_SOURCE_DIR) / "packaging" / "systemd";
 // "Section.Key" to each value it is given, in file order.
 using UnitFile = std::map<std::string, std::vector<std::string>>;
 
-UnitFile read_unit(const fs::path& file) {
+// The unit file as systemd reads it for an instance: "%i" stands for the
+// instance name (a template's units only).
+UnitFile read_unit(const fs::path& file, const std::string& instance) {
   std::ifstream in(file);
   EXPECT_TRUE(in) << file;
   UnitFile unit;
@@ -36,6 +40,9 @@ UnitFile read_unit(const fs::path& file) {
     if (line[0] == '[') {
       section = line.substr(1, line.find(']') - 1);
       continue;
+    }
+    for (std::size_t at = line.find("%i"); at != std::string::npos; at = line.find("%i", at)) {
+      line.replace(at, 2, instance);
     }
     std::size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
@@ -99,15 +106,44 @@ struct Rebased {
   std::string operator()(const std::string& absolute) const { return root.str() + absolute; }
 };
 
+// A pair of units as shipped, and the names systemd gives them: the single
+// board's "last10ca.service", or a template's instance such as
+// "last10ca@pce.service".
+struct UnitPair {
+  std::string template_prefix;  // "last10ca" or "last10ca@"
+  std::string instance;         // empty for the single board's pair
+  std::string file(const char* type) const { return template_prefix + "." + type; }
+  std::string name(const char* type) const { return template_prefix + instance + "." + type; }
+};
+
+void PrintTo(const UnitPair& pair, std::ostream* out) {
+  *out << pair.name("service");
+}
+
+const UnitPair kSingleBoard{"last10ca", ""};
+const UnitPair kTemplateInstance{"last10ca@", "pce"};
+
 struct ServiceUnit {
-  UnitFile unit = read_unit(kUnits / "last10ca.service");
+  explicit ServiceUnit(const UnitPair& pair)
+      : unit(read_unit(kUnits / pair.file("service"), pair.instance)) {}
+  UnitFile unit;
   std::vector<std::string> command = words_of(only_value(unit, "Service.ExecStart"));
   std::string working_directory = only_value(unit, "Service.WorkingDirectory");
   std::map<std::string, std::string> environment = environment_of(unit);
 };
 
-TEST(ServiceUnit, ItsCommandLineWritesTheBulletinOfTheBoard) {
-  ServiceUnit service;
+class Units : public testing::TestWithParam<UnitPair> {
+ protected:
+  ServiceUnit service{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, Units, testing::Values(kSingleBoard, kTemplateInstance),
+                         [](const testing::TestParamInfo<UnitPair>& info) {
+                           return info.param.instance.empty() ? std::string("SingleBoard")
+                                                              : std::string("Template");
+                         });
+
+TEST_P(Units, ServiceCommandLineWritesTheBulletinOfTheBoard) {
   ASSERT_EQ(service.command.size(), 1u) << "last10ca takes no arguments";
   EXPECT_EQ(fs::path(service.command[0]).filename(), "last10ca");
   EXPECT_TRUE(fs::path(service.command[0]).is_absolute());
@@ -141,8 +177,7 @@ TEST(ServiceUnit, ItsCommandLineWritesTheBulletinOfTheBoard) {
 // With the file system read-only around it, the service may write only
 // where ReadWritePaths lets it: the bulletin directory and the home
 // directory (history file, temporary files renamed over the old ones).
-TEST(ServiceUnit, MayWriteBothDirectoriesItWritesTo) {
-  ServiceUnit service;
+TEST_P(Units, ServiceMayWriteBothDirectoriesItWritesTo) {
   std::vector<std::string> writable;
   auto found = service.unit.find("Service.ReadWritePaths");
   if (found != service.unit.end()) {
@@ -157,24 +192,34 @@ TEST(ServiceUnit, MayWriteBothDirectoriesItWritesTo) {
   EXPECT_TRUE(has(service.environment["pcexpress"])) << service.environment["pcexpress"];
 }
 
-TEST(PathUnit, WatchesTheCallerLogOfTheServicesBoard) {
-  ServiceUnit service;
-  UnitFile path = read_unit(kUnits / "last10ca.path");
+TEST_P(Units, PathUnitWatchesTheCallerLogOfTheServicesBoard) {
+  UnitFile path = read_unit(kUnits / GetParam().file("path"), GetParam().instance);
   EXPECT_EQ(only_value(path, "Path.PathChanged"),
             service.environment["pcexpress"] + "/LASTCALL.DAT");
-  EXPECT_EQ(only_value(path, "Path.Unit"), "last10ca.service");
+  EXPECT_EQ(only_value(path, "Path.Unit"), GetParam().name("service"));
   EXPECT_EQ(only_value(path, "Install.WantedBy"), "multi-user.target");
 }
 
+// The template's instance name is the board's directory name under
+// /srv/bbs, and the bulletin goes to its bulletins directory (SYSOP.md).
+TEST(TemplateUnits, NameTheBoardAndItsBulletinsByTheInstance) {
+  for (const char* instance : {"pce", "node-2"}) {
+    ServiceUnit service(UnitPair{"last10ca@", instance});
+    EXPECT_EQ(service.environment["pcexpress"], std::string("/srv/bbs/") + instance);
+    EXPECT_EQ(service.working_directory, std::string("/srv/bbs/") + instance + "/bulletins");
+  }
+}
+
 // systemd's own check of both units, with the paths moved under a temporary
-// root and ExecStart on the built binary: every key known, every value valid.
-TEST(Units, PassSystemdAnalyzeVerify) {
+// root and ExecStart on the built binary: every key known, every value valid
+// (a template's units checked as an instance).
+TEST_P(Units, PassSystemdAnalyzeVerify) {
   if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "systemd-analyze is not installed";
   }
   Rebased rebased;
-  for (const char* name : {"last10ca.service", "last10ca.path"}) {
-    std::string text = read_bytes(kUnits / name);
+  for (const char* type : {"service", "path"}) {
+    std::string text = read_bytes(kUnits / GetParam().file(type));
     std::string moved;
     std::istringstream lines(text);
     std::string line;
@@ -189,11 +234,11 @@ TEST(Units, PassSystemdAnalyzeVerify) {
       }
       moved += line + "\n";
     }
-    write_bytes(rebased.root / name, moved);
+    write_bytes(rebased.root / GetParam().file(type), moved);
   }
-  std::string command =
-      "cd " + shell_quote(rebased.root.str()) +
-      " && systemd-analyze verify --man=no ./last10ca.service ./last10ca.path 2>&1";
+  std::string command = "cd " + shell_quote(rebased.root.str()) +
+                        " && systemd-analyze verify --man=no ./" + GetParam().name("service") +
+                        " ./" + GetParam().name("path") + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
