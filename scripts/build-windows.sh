@@ -8,6 +8,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-windows}
 "$top/scripts/need-packages.sh" cmake make g++-mingw-w64-x86-64-posix googletest
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAST10CA_WERROR="${LAST10CA_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 echo "Built $build/src/last10ca.exe"

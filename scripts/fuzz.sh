@@ -21,7 +21,7 @@ jobs=$(nproc)
 
 "$top/scripts/need-packages.sh" cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev
 cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR="${LAST10CA_WERROR:-OFF}" >/dev/null
 cmake --build "$build" --target fuzz_targets -j"$jobs" >/dev/null
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

@@ -14,7 +14,8 @@ build=${1:-$top/build-windows}
 
 # The Linux build beside it, for the byte comparison and the sample board.
 linux="$build/linux"
-cmake -S "$top" -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$top" -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  -DLAST10CA_WERROR="${LAST10CA_WERROR:-OFF}" >/dev/null
 cmake --build "$linux" -j"$(nproc)" --target last10ca make_sample_host >/dev/null
 
 # A private Wine prefix; no Mono or Gecko installer, no debug chatter.

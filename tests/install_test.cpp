@@ -130,4 +130,32 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
   EXPECT_EQ(read_bytes(current / "LAST10CA.ANS").size(), 2771u);
 }
 
+// A Release build, from which the package is made, carries Debian's
+// hardening: fortified library calls and the strong stack protector in
+// every compile command, and a relocation table that is read-only and bound
+// at start (relro, now) in the program.
+TEST(ReleaseBuild, TakesDebiansHardeningFlags) {
+  if (shell("command -v dpkg-buildflags && command -v readelf").exit_code != 0) {
+    GTEST_SKIP() << "dpkg-buildflags (dpkg-dev) or readelf (binutils) is not installed";
+  }
+  TempDir build;
+  RunResult configure =
+      shell(shell_quote(CMAKE_COMMAND_PATH) + " -S " + shell_quote(LAST10CA_SOURCE_DIR) + " -B " +
+            shell_quote(build.str()) +
+            " -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON");
+  ASSERT_EQ(configure.exit_code, 0) << configure.output;
+  RunResult compile = shell(shell_quote(CMAKE_COMMAND_PATH) + " --build " +
+                            shell_quote(build.str()) + " --target last10ca -j 4");
+  ASSERT_EQ(compile.exit_code, 0) << compile.output;
+
+  std::string commands = read_bytes(build / "compile_commands.json");
+  EXPECT_NE(commands.find("-D_FORTIFY_SOURCE="), std::string::npos);
+  EXPECT_NE(commands.find("-fstack-protector-strong"), std::string::npos);
+  std::string program = shell_quote((build / "src/last10ca").string());
+  RunResult dynamic = shell("readelf -d " + program);
+  EXPECT_NE(dynamic.output.find("BIND_NOW"), std::string::npos) << dynamic.output;
+  RunResult segments = shell("readelf -lW " + program);
+  EXPECT_NE(segments.output.find("GNU_RELRO"), std::string::npos) << segments.output;
+}
+
 }  // namespace
