@@ -390,33 +390,8 @@ TEST_P(DosConsole, LeavesColumn80AloneAndEndsBelowTheSmiley) {
 // puts on row 16 covers the oldest caller. The file is as the layout says;
 // this is what the console makes of it.
 TEST(DosConsoleColumn80, AWideRowPushesTheRowsBelowDownUnderTheSeparator) {
-  TempDir home;
-  TempDir current;
-  std::vector<last10ca::CallerRecord> records;
-  for (int i = 1; i <= 10; ++i) {
-    CallerFields fields;
-    fields.node = static_cast<std::uint8_t>(i == 10 ? 123 : i);
-    fields.handle = "CALLER " + std::to_string(i);
-    records.push_back(caller_record(fields));
-  }
-  write_caller_log(home / "LASTCALL.DAT", records);
-  RunResult run = run_last10ca(current.str(), home.str().c_str());
-  ASSERT_EQ(run.exit_code, 0) << run.output;
+  DosScreen shown = shown_on_dos_console(bulletin_with_a_three_digit_node());
 
-  DosScreen shown = shown_on_dos_console(read_bytes(current / "LAST10CA.ANS"));
-
-  auto row_of_caller = [](int i) {
-    return ShownRow{i == 10 ? "123" : std::to_string(i),
-                    "10:00",
-                    padded("CALLER " + std::to_string(i), 15),
-                    padded("BERLIN", 20),
-                    "57600",
-                    "........",
-                    "----",
-                    "045",
-                    "----",
-                    "----"};
-  };
   DosScreen expected = frame_of_every_bulletin(kEmptyBoardToday);
   put_caller_row(expected, 6, row_of_caller(10));
   for (int i = 9; i >= 2; --i) put_caller_row(expected, 8 + (9 - i), row_of_caller(i));

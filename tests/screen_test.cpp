@@ -387,4 +387,20 @@ TEST(SampleBulletin, ShowsTheTenLatestCallsNewestOnTop) {
   expect_totals(board.screen, 21, kFirstRunYesterday);
 }
 
+// A row that fills column 80 (node 123): a VT terminal holds the wrap, the
+// row's CR LF brings the cursor back to the next row, and nothing moves
+// (dos_console_test shows what the DOS console makes of the same file).
+TEST(WideRowBulletin, StaysOnItsRowAndMovesNothing) {
+  Screen screen = shown(bulletin_with_a_three_digit_node());
+  ShownRow newest = row_of_caller(10);
+  EXPECT_EQ(text_at(screen, 6, 1, kColumns),
+            newest.node + " " + newest.time_on + " " + newest.handle + " " + newest.location + " " +
+                newest.baud + " " + newest.actions + " " + newest.cps + " " + newest.minutes + " " +
+                newest.upload_mb + " " + newest.download_mb);
+  for (int row = 7; row <= 15; ++row) {
+    expect_caller_row(screen, row, row_of_caller(10 - (row - 6)));
+  }
+  EXPECT_EQ(screen.cursor_row, 23);
+}
+
 }  // namespace

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "support/caller_record.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -99,6 +102,40 @@ inline std::string bulletin_of(Board board) {
   RunResult result = run_last10ca(current.str(), home.str().c_str());
   EXPECT_EQ(result.exit_code, 0) << result.output;
   return read_bytes(current / "LAST10CA.ANS");
+}
+
+// A board of ten calls, "CALLER 1" to "CALLER 10" on nodes 1 to 9, the
+// newest on node 123: its row is two characters wider than the others and
+// fills column 80. Rows of the standard widths, no transfers.
+inline std::string bulletin_with_a_three_digit_node() {
+  TempDir home;
+  TempDir current;
+  std::vector<last10ca::CallerRecord> records;
+  for (int i = 1; i <= 10; ++i) {
+    CallerFields fields;
+    fields.node = static_cast<std::uint8_t>(i == 10 ? 123 : i);
+    fields.handle = "CALLER " + std::to_string(i);
+    records.push_back(caller_record(fields));
+  }
+  write_caller_log(home / "LASTCALL.DAT", records);
+  RunResult result = run_last10ca(current.str(), home.str().c_str());
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  return read_bytes(current / "LAST10CA.ANS");
+}
+
+// The row of caller i of that board.
+inline ShownRow row_of_caller(int i) {
+  std::string handle = "CALLER " + std::to_string(i);
+  return ShownRow{i == 10 ? "123" : std::to_string(i),
+                  "10:00",
+                  handle + std::string(15 - handle.size(), ' '),
+                  "BERLIN              ",
+                  "57600",
+                  "........",
+                  "----",
+                  "045",
+                  "----",
+                  "----"};
 }
 
 }  // namespace testing_support
