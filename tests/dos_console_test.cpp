@@ -270,29 +270,23 @@ void put_caller_row(DosScreen& screen, int row, const ShownRow& shown) {
   screen.put(row, download_column(shown) + shift, shown.download_mb, kGreenPen);
 }
 
-// Rows 17 and 18: each mark in brackets, its word in cyan. Row 17's two
-// leading blanks are blue (the separator's colour), row 18's cyan.
+// Rows 17 and 18: each mark in brackets, its word in cyan, and the blanks
+// up to the next mark cyan too. Row 17's two leading blanks are blue (the
+// separator's colour), row 18's cyan.
 void put_legend(DosScreen& screen) {
-  struct Mark {
-    int row;
-    int column;
-    char letter;
-    std::string rest;
-  };
-  const Mark marks[] = {
-      {17, 3, 'U', "PLOADED FiLE      "}, {17, 24, 'W', "ANTED TO CHAT    "},
-      {17, 44, 'R', "EAD MAiL      "},    {17, 61, 'L', "OST CARRIER"},
-      {18, 3, 'D', "OWNLOADED FiLE    "}, {18, 24, 'C', "HATTED           "},
-      {18, 44, 'P', "OSTED MAiL    "},    {18, 61, '$', "NEW USER"},
-  };
   screen.put(17, 1, "  ", kBluePen);
   screen.put(18, 1, "  ", kCyanPen);
-  for (const Mark& mark : marks) {
+  for (std::size_t i = 0; i < kLegendMarks.size(); ++i) {
+    const LegendMark& mark = kLegendMarks[i];
     bool red = mark.letter == 'U' || mark.letter == '$';
     screen.put(mark.row, mark.column, "[", kBluePen);
     screen.put(mark.row, mark.column + 1, std::string(1, mark.letter), red ? kRedPen : kYellow);
     screen.put(mark.row, mark.column + 2, "]", kBluePen);
-    screen.put(mark.row, mark.column + 3, mark.rest, kCyanPen);
+    bool last_of_row = i + 1 == kLegendMarks.size() || kLegendMarks[i + 1].row != mark.row;
+    std::size_t room = last_of_row
+                           ? mark.rest.size()
+                           : static_cast<std::size_t>(kLegendMarks[i + 1].column - mark.column - 3);
+    screen.put(mark.row, mark.column + 3, padded(mark.rest, room), kCyanPen);
   }
 }
 

@@ -330,18 +330,7 @@ TEST_P(EveryBulletin, LegendExplainsTheEightMarks) {
                                               {24, "[C]HATTED"},
                                               {44, "[P]OSTED MAiL"},
                                               {61, "[$]NEW USER"}}));
-  struct Mark {
-    int row;
-    int column;
-    char letter;
-    std::string rest;
-  };
-  const Mark marks[] = {
-      {17, 3, 'U', "PLOADED FiLE"}, {17, 24, 'W', "ANTED TO CHAT"}, {17, 44, 'R', "EAD MAiL"},
-      {17, 61, 'L', "OST CARRIER"}, {18, 3, 'D', "OWNLOADED FiLE"}, {18, 24, 'C', "HATTED"},
-      {18, 44, 'P', "OSTED MAiL"},  {18, 61, '$', "NEW USER"},
-  };
-  for (const Mark& mark : marks) {
+  for (const LegendMark& mark : kLegendMarks) {
     bool red = mark.letter == 'U' || mark.letter == '$';
     expect_shown(screen(), mark.row, mark.column, "[", kBluePen);
     expect_shown(screen(), mark.row, mark.column + 1, std::string(1, mark.letter),

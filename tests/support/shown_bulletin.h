@@ -69,6 +69,26 @@ inline const std::array<ShownRow, 10> kSampleRows{{
      "----", "2.34"},
 }};
 
+// The legend under the rows: each mark's letter in brackets at its column,
+// followed by the rest of its word.
+struct LegendMark {
+  int row;
+  int column;
+  char letter;
+  std::string rest;
+};
+
+inline const std::array<LegendMark, 8> kLegendMarks{{
+    {17, 3, 'U', "PLOADED FiLE"},
+    {17, 24, 'W', "ANTED TO CHAT"},
+    {17, 44, 'R', "EAD MAiL"},
+    {17, 61, 'L', "OST CARRIER"},
+    {18, 3, 'D', "OWNLOADED FiLE"},
+    {18, 24, 'C', "HATTED"},
+    {18, 44, 'P', "OSTED MAiL"},
+    {18, 61, '$', "NEW USER"},
+}};
+
 // A totals line: its label and the five figures as shown.
 struct ShownTotals {
   std::string label;  // "  TODAY  :" or "YESTERDAY:"
