@@ -1,7 +1,8 @@
 // Runs the real last10ca binary the way a board's event batch would: in a
 // chosen current directory with pcexpress set, optionally under a shell
 // prefix such as "ulimit -f 1;" or "faketime 2026-12-22". On Windows no
-// shell is started and no prefix can be carried out.
+// shell is started and no prefix can be carried out. In a cross-build for
+// another processor the build's programs start through its emulator.
 #pragma once
 
 #ifdef _WIN32
@@ -150,19 +151,33 @@ inline std::string shell_quote(const std::string& text) {
   return quoted + "'";
 }
 
+#ifndef TARGET_EMULATOR
+#define TARGET_EMULATOR ""
+#endif
+
+// The shell words that start `program`, one of this build's programs: in a
+// cross-build they are its emulator (qemu) with the program as argument, as
+// the host cannot start the target's programs itself.
+inline std::string program_command(const std::string& program) {
+  const std::string emulator = TARGET_EMULATOR;
+  if (emulator.empty()) return shell_quote(program);
+  return shell_quote(emulator) + " " + shell_quote(program);
+}
+
 // `prefix` is shell text put before the command (limits, faketime);
 // `home` unset when null.
 inline RunResult run_last10ca(const std::string& current_directory, const char* home,
                               const std::string& prefix = "") {
   std::string command = "cd " + shell_quote(current_directory) + " && ";
   command += home ? "export pcexpress=" + shell_quote(home) + "; " : "unset pcexpress; ";
-  command += prefix + " " + shell_quote(LAST10CA_BINARY) + " 2>&1";
+  command += prefix + " " + program_command(LAST10CA_BINARY) + " 2>&1";
   RunResult result;
   FILE* pipe = popen(("sh -c " + shell_quote(command)).c_str(), "r");
   if (pipe == nullptr) return result;
   std::array<char, 4096> chunk{};
   size_t got = 0;
-  while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) result.output.append(chunk.data(), got);
+  while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+    result.output.append(chunk.data(), got);
   int status = pclose(pipe);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
@@ -176,6 +191,19 @@ inline int run_tool(const std::vector<std::string>& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+#endif
+
+#ifdef SAMPLE_HOST_TOOL
+// Writes the sample four-node board of tools/make_sample_host into `home`
+// and gives the tool's exit code.
+inline int make_sample_board(const std::string& home) {
+#ifdef _WIN32
+  return run_tool({SAMPLE_HOST_TOOL, home});
+#else
+  int status = std::system((program_command(SAMPLE_HOST_TOOL) + " " + shell_quote(home)).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+}
 #endif
 
 }  // namespace testing_support
