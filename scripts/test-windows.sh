@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build under Wine: cross-builds it (scripts/build-windows.sh),
 # checks that last10ca.exe writes the same bulletin and history file as the
-# Linux build for the sample board, and runs every test program under Wine.
+# Linux build for the sample board (scripts/compare-sample-board.sh), and runs
+# every test program under Wine.
 # Everything stays in build-windows/ (or the directory given as the first
 # argument), Wine's prefix included.
 set -euo pipefail
@@ -29,51 +30,10 @@ fi
 wineboot --init >/dev/null 2>&1
 wineserver -w
 
-# The sample board through both builds, on two days: the first run of
-# 03-14-1996, then a line appended to node 4's log and the next day's run.
-# faketime sets the clock for the Linux program and for Wine alike; file
-# times stay real, or Wine would take its prefix for outdated and rebuild it.
-# faketime returns once Wine's own processes of that session have ended too.
-export NO_FAKE_STAT=1
-compare="$build/compare"
-rm -rf "$compare"
-for side in linux windows; do
-  mkdir -p "$compare/$side/current"
-  "$linux/tools/make_sample_host" "$compare/$side/home"
-done
-run_linux() {
-  (cd "$compare/linux/current" &&
-    pcexpress="$compare/linux/home" faketime "$1" "$linux/src/last10ca")
-}
-run_windows() {
-  (cd "$compare/windows/current" &&
-    pcexpress="Z:$compare/windows/home" timeout 300 faketime "$1" wine "$build/src/last10ca.exe")
-}
-same=0
-compare_runs() {
-  local day=$1 file
-  run_linux "$day"
-  run_windows "$day"
-  for file in current/LAST10CA.ANS home/last10ca.dat; do
-    if cmp "$compare/linux/$file" "$compare/windows/$file"; then
-      echo "identical on $day: $file ($(wc -c <"$compare/linux/$file") bytes)"
-      same=$((same + 1))
-    else
-      echo "DIFFERENT on $day: $file" >&2
-    fi
-  done
-}
-compare_runs "1996-03-14 23:59:00"
-for side in linux windows; do
-  printf '03-14-1996 23:20 DEADBEEF up BEEFMON2.ZIP conf:1 1700 cps\r\n' \
-    >>"$compare/$side/home/UDLOG4.TXT"
-done
-compare_runs "1996-03-15 08:00:00"
-if [ "$same" -ne 4 ]; then
-  echo "last10ca.exe under Wine and the Linux build wrote different files" >&2
-  exit 1
-fi
-echo "last10ca.exe under Wine wrote the same bytes as the Linux build"
+# The sample board through both builds (scripts/compare-sample-board.sh).
+# faketime sets the clock for the Linux program and for Wine alike, and
+# returns once Wine's own processes of that session have ended too.
+"$top/scripts/compare-sample-board.sh" "$build/compare" "$linux" Z: wine "$build/src/last10ca.exe"
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)"

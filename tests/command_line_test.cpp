@@ -45,7 +45,7 @@ struct Board {
   TempDir home;
   TempDir current;
   Board() {
-    EXPECT_EQ(run_tool({SAMPLE_HOST_TOOL, home.str()}), 0);
+    EXPECT_EQ(make_sample_board(home.str()), 0);
     write_bytes(current / "LAST10CA.ANS", "the previous bulletin\r\n");
   }
 };

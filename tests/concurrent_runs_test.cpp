@@ -37,7 +37,7 @@ std::set<std::string> entries_of(const std::filesystem::path& directory) {
 // found again, or the log is credited whole), so every run of a burst,
 // whichever history file it finds, must write the same files.
 void write_sample_board(const TempDir& home) {
-  ASSERT_EQ(run_tool({SAMPLE_HOST_TOOL, home.str()}), 0);
+  ASSERT_EQ(make_sample_board(home.str()), 0);
 }
 
 struct Files {
@@ -75,7 +75,7 @@ std::vector<Outcome> run_burst(const TempDir& home, const std::vector<std::strin
     const std::string out = (results / ("out." + std::to_string(i))).string();
     const std::string code = (results / ("code." + std::to_string(i))).string();
     script += "( cd " + shell_quote(currents[i]) + " && until [ -e " + shell_quote(gate) +
-              " ]; do :; done; " + kOnDecember22 + " " + shell_quote(LAST10CA_BINARY) + " >" +
+              " ]; do :; done; " + kOnDecember22 + " " + program_command(LAST10CA_BINARY) + " >" +
               shell_quote(out) + " 2>&1; echo $? >" + shell_quote(code) + " ) &\n";
   }
   script += "touch " + shell_quote(gate) + "\nwait\n";

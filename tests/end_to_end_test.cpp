@@ -2,6 +2,9 @@
 // directory of its own with pcexpress naming the board's directory.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+
 #include "support/caller_record.h"
 #include "support/expected_bulletin.h"
 #include "support/run_binary.h"
@@ -54,8 +57,9 @@ TEST(EndToEnd, EmptyBoardGivesThePlaceholderBulletinAndFirstRunHistory) {
   EXPECT_EQ(bulletin.size(), 2771u);
   EXPECT_EQ(bulletin, expected_bulletin(placeholder_rows()));
   EXPECT_EQ(board.history(),
-            history_file({"", "", "", "", "", "", "", "", "", kDecember22, " 0 ", "0", "0", " 0 ",
-                          " 0 ", "01-01-1994", " 0 ", "0000000", "0000000", " 0 ", " 0 "}));
+            history_file({"",    "",           "",          "",        "",        "",    "",
+                          "",    "",           kDecember22, " 0 ",     "0",       "0",   " 0 ",
+                          " 0 ", "01-01-1994", " 0 ",       "0000000", "0000000", " 0 ", " 0 "}));
   // The board's two binary files are started empty; nothing else is left.
   EXPECT_EQ(read_bytes(board.home / "LASTCALL.DAT"), "");
   EXPECT_EQ(read_bytes(board.home / "BBS.DAT"), "");
@@ -97,8 +101,9 @@ TEST(EndToEnd, NextDayShowsTheFirstDaysTotalsAsYesterday) {
             expected_bulletin(placeholder_rows(), {"2  ", "0      ", "0      ", "0   ", "0   "},
                               {"15 ", "2048   ", "512    ", "4   ", "1   "}));
   EXPECT_EQ(board.history(),
-            history_file({"", "", "", "", "", "", "", "", "", "12-23-2026", " 2 ", "0", "0", " 0 ",
-                          " 0 ", "12-22-2026", " 15 ", "2048", "512", " 4 ", " 1 "}));
+            history_file({"",    "",           "",           "",     "",    "",    "",
+                          "",    "",           "12-23-2026", " 2 ",  "0",   "0",   " 0 ",
+                          " 0 ", "12-22-2026", " 15 ",       "2048", "512", " 4 ", " 1 "}));
 }
 #endif
 
@@ -133,6 +138,43 @@ TEST(EndToEnd, TwentyFiveCallsListTheLastTenNewestFirst) {
 }
 
 #ifndef _WIN32
+// A log of 3 GiB, past what 32-bit file offsets reach: a sparse file whose
+// last 25 records are the calls.
+TEST(EndToEnd, CallerLogOfThreeGibibytesListsItsLastTenCalls) {
+  Board board;
+  const fs::path log = board.home / "LASTCALL.DAT";
+  write_bytes(log, "");
+  fs::resize_file(log, std::uintmax_t{3} << 30);
+  {
+    std::ofstream append(log, std::ios::binary | std::ios::app);
+    append << caller_log_bytes(numbered_callers(25));
+  }
+  ASSERT_EQ(fs::file_size(log), (std::uintmax_t{3} << 30) + 25 * 124);
+  RunResult result = board.run();
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  std::vector<ExpectedRow> rows;
+  for (int i = 25; i >= 16; --i) rows.push_back(numbered_row(i));
+  EXPECT_EQ(board.bulletin(), expected_bulletin(rows));
+}
+
+// Dates past January 2038, where a 32-bit time would have wrapped.
+TEST(EndToEnd, DatesPast2038AreTheClocksDates) {
+  const struct {
+    const char* clock;
+    const char* date;
+  } cases[] = {{"2038-01-19 12:00:00", "01-19-2038"}, {"2099-12-31 12:00:00", "12-31-2099"}};
+  for (const auto& c : cases) {
+    Board board;
+    RunResult result = board.run(std::string("faketime '") + c.clock + "'");
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_EQ(board.history(),
+              history_file({"",    "",           "",     "",        "",        "",    "",
+                            "",    "",           c.date, " 0 ",     "0",       "0",   " 0 ",
+                            " 0 ", "01-01-1994", " 0 ",  "0000000", "0000000", " 0 ", " 0 "}))
+        << c.clock;
+  }
+}
+
 TEST(EndToEnd, FullDiskLeavesThePreviousFilesWhole) {
   Board board;
   write_caller_log(board.home / "LASTCALL.DAT", numbered_callers(25));
@@ -141,7 +183,8 @@ TEST(EndToEnd, FullDiskLeavesThePreviousFilesWhole) {
   std::string history = board.history();
   write_caller_log(board.home / "LASTCALL.DAT", numbered_callers(30));
   // 2 blocks of 512 bytes: the new bulletin cannot be written whole.
-  RunResult result = board.run(std::string(kOnDecember23) + " sh -c 'ulimit -f 2; exec \"$0\"'");
+  RunResult result =
+      board.run(std::string(kOnDecember23) + " sh -c 'ulimit -f 2; exec \"$0\" \"$@\"'");
   EXPECT_NE(result.exit_code, 0);
   EXPECT_NE(result.output.find("Disk full"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("LAST10CA.ANS"), std::string::npos) << result.output;

@@ -65,11 +65,16 @@ RunResult run_limited(const std::string& current, const std::string& home, const
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string binary = LAST10CA_BINARY;
-  char* argv[] = {binary.data(), nullptr};
   const bool switch_user = limits.unprivileged && geteuid() == 0;
   // Opened while still root: the build tree may lie where nobody may not
-  // go, and a program started from an open file needs no path to it.
+  // go, and a program started from an open file needs no path to it. An
+  // emulator (qemu, in a cross-build) is given the program as the open
+  // file's name under /proc, which needs no path either.
   const int program = open(binary.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string emulator = TARGET_EMULATOR;
+  std::string program_file = "/proc/self/fd/" + std::to_string(program);
+  char* argv[] = {binary.data(), nullptr};
+  char* emulator_argv[] = {emulator.data(), program_file.data(), nullptr};
 
   RunResult result;
   int output[2];
@@ -87,7 +92,11 @@ RunResult run_limited(const std::string& current, const std::string& home, const
         (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
       _exit(125);
     }
-    fexecve(program, argv, envp.data());
+    if (emulator.empty()) {
+      fexecve(program, argv, envp.data());
+    } else if (fcntl(program, F_SETFD, 0) == 0) {
+      execve(emulator.c_str(), emulator_argv, envp.data());
+    }
     _exit(127);
   }
   close(program);

@@ -190,7 +190,7 @@ TEST(HostileHistoryFile, OfRandomBytesEndsNormallyAndIsWrittenWhole) {
   for (unsigned seed = 1; seed <= 20; ++seed, ++tried) {
     std::mt19937 random(seed);
     Board board;
-    ASSERT_EQ(run_tool({SAMPLE_HOST_TOOL, board.home.str()}), 0);
+    ASSERT_EQ(make_sample_board(board.home.str()), 0);
     write_bytes(board.home / "last10ca.dat", random_bytes(random, 2000));
     RunResult result = board.run();
     ASSERT_EQ(result.exit_code, 0) << "seed " << seed << ": " << result.output;

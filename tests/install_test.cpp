@@ -1,10 +1,12 @@
 // Installing this build: `cmake --install` into a temporary prefix, and the
-// Debian package that CPack makes. The installed program must run on a board
-// like the one in the build tree, and its man page must render.
+// Debian package that CPack makes (for the build's target processor). The
+// installed program must run on a board like the one in the build tree, and
+// its man page must render.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "support/run_binary.h"
@@ -29,12 +31,8 @@ RunResult shell(const std::string& command) {
 // Runs `program` as a board's event batch would: in `current` with
 // pcexpress naming `home`.
 RunResult run_program(const fs::path& program, const fs::path& current, const fs::path& home) {
-  return shell("cd " + shell_quote(current.string()) +
-               " && pcexpress=" + shell_quote(home.string()) + " " + shell_quote(program.string()));
-}
-
-void make_sample_board(const fs::path& home) {
-  ASSERT_EQ(shell(shell_quote(SAMPLE_HOST_TOOL) + " " + shell_quote(home.string())).exit_code, 0);
+  return shell("cd " + shell_quote(current.string()) + " && pcexpress=" +
+               shell_quote(home.string()) + " " + program_command(program.string()));
 }
 
 // The bulletin of the sample board as the binary in the build tree writes it
@@ -42,10 +40,20 @@ void make_sample_board(const fs::path& home) {
 std::string bulletin_of_the_build_tree() {
   TempDir home;
   TempDir current;
-  make_sample_board(home.path);
+  EXPECT_EQ(make_sample_board(home.str()), 0);
   RunResult result = run_last10ca(current.str(), home.str().c_str());
   EXPECT_EQ(result.exit_code, 0) << result.output;
   return read_bytes(current / "LAST10CA.ANS");
+}
+
+// The Debian architecture the package is for: the cross-build's target, or
+// else the machine's own, which CPack takes from dpkg.
+std::string package_architecture() {
+  if (std::string(LAST10CA_DEB_ARCHITECTURE).empty()) {
+    std::string own = shell("dpkg --print-architecture").output;
+    return own.substr(0, own.find('\n'));
+  }
+  return LAST10CA_DEB_ARCHITECTURE;
 }
 
 fs::path man_page_under(const fs::path& prefix) {
@@ -89,7 +97,7 @@ TEST(Install, PutsTheProgramManPageAndExamplesUnderThePrefix) {
 
   TempDir home;
   TempDir current;
-  make_sample_board(home.path);
+  ASSERT_EQ(make_sample_board(home.str()), 0);
   RunResult run = run_program(program, current.path, home.path);
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(read_bytes(current / "LAST10CA.ANS"), bulletin_of_the_build_tree());
@@ -110,10 +118,24 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
   }
   ASSERT_FALSE(deb.empty()) << pack.output;
 
-  RunResult fields = shell("dpkg-deb -f " + shell_quote(deb.string()) + " Package Version");
-  EXPECT_EQ(fields.output, std::string("Package: last10ca\nVersion: ") + LAST10CA_VERSION + "\n");
+  const std::string architecture = package_architecture();
+  EXPECT_EQ(deb.filename(),
+            std::string("last10ca_") + LAST10CA_VERSION + "_" + architecture + ".deb");
+  RunResult fields =
+      shell("dpkg-deb -f " + shell_quote(deb.string()) + " Package Version Architecture");
+  EXPECT_EQ(fields.output, std::string("Package: last10ca\nVersion: ") + LAST10CA_VERSION +
+                               "\nArchitecture: " + architecture + "\n");
 
-  // Unpacked, the package's tree is an install under /usr.
+  // Unpacked, the package's tree is an install under /usr and nothing else.
+  RunResult listing = shell("dpkg-deb -c " + shell_quote(deb.string()));
+  ASSERT_EQ(listing.exit_code, 0) << listing.output;
+  EXPECT_NE(listing.output.find(" ./usr/bin/last10ca\n"), std::string::npos) << listing.output;
+  std::istringstream entries(listing.output);
+  for (std::string entry; std::getline(entries, entry);) {
+    const std::size_t name = entry.find(" ./");
+    ASSERT_NE(name, std::string::npos) << entry;
+    EXPECT_TRUE(entry.substr(name) == " ./" || entry.compare(name, 7, " ./usr/") == 0) << entry;
+  }
   TempDir root;
   RunResult unpack =
       shell("dpkg-deb -x " + shell_quote(deb.string()) + " " + shell_quote(root.str()));
@@ -123,11 +145,19 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
   expect_man_page_renders(man_page_under(root / "usr"));
 
   // An empty board: ten placeholder rows and zero totals, 2771 bytes.
+  TempDir empty_home;
+  TempDir empty_current;
+  RunResult run = run_program(root / "usr/bin/last10ca", empty_current.path, empty_home.path);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(read_bytes(empty_current / "LAST10CA.ANS").size(), 2771u);
+
+  // The sample board: the packaged binary writes the build tree's bulletin.
   TempDir home;
   TempDir current;
-  RunResult run = run_program(root / "usr/bin/last10ca", current.path, home.path);
+  ASSERT_EQ(make_sample_board(home.str()), 0);
+  run = run_program(root / "usr/bin/last10ca", current.path, home.path);
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_EQ(read_bytes(current / "LAST10CA.ANS").size(), 2771u);
+  EXPECT_EQ(read_bytes(current / "LAST10CA.ANS"), bulletin_of_the_build_tree());
 }
 
 // A Release build, from which the package is made, carries Debian's

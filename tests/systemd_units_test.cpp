@@ -155,8 +155,7 @@ TEST_P(Units, ServiceCommandLineWritesTheBulletinOfTheBoard) {
   Rebased rebased;
   fs::create_directories(rebased(home));
   fs::create_directories(rebased(service.working_directory));
-  std::string board = shell_quote(SAMPLE_HOST_TOOL) + " " + shell_quote(rebased(home));
-  ASSERT_EQ(std::system(board.c_str()), 0);
+  ASSERT_EQ(make_sample_board(rebased(home)), 0);
 
   // As systemd starts it: in the working directory, with only the unit's
   // environment and a plain PATH.
@@ -165,7 +164,7 @@ TEST_P(Units, ServiceCommandLineWritesTheBulletinOfTheBoard) {
   for (const auto& [name, value] : service.environment) {
     command += " " + shell_quote(name + "=" + (name == "pcexpress" ? rebased(value) : value));
   }
-  command += " " + shell_quote(LAST10CA_BINARY) + " 2>&1";
+  command += " " + program_command(LAST10CA_BINARY) + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   std::string bulletin = read_bytes(fs::path(rebased(service.working_directory)) / "LAST10CA.ANS");

@@ -1,8 +1,9 @@
 // Runs the real last10ca binary the way a board's event batch would: in a
 // chosen current directory with pcexpress set, optionally under a shell
 // prefix such as "ulimit -f 1;" or "faketime 2026-12-22", and with
-// command-line arguments. On Windows no
-// shell is started and no prefix can be carried out.
+// command-line arguments. On Windows no shell is started and no prefix can
+// be carried out. In a cross-build for another processor the build's
+// programs start through its emulator.
 #pragma once
 
 #ifdef _WIN32
@@ -154,6 +155,19 @@ inline std::string shell_quote(const std::string& text) {
   return quoted + "'";
 }
 
+#ifndef TARGET_EMULATOR
+#define TARGET_EMULATOR ""
+#endif
+
+// The shell words that start `program`, one of this build's programs: in a
+// cross-build they are its emulator (qemu) with the program as argument, as
+// the host cannot start the target's programs itself.
+inline std::string program_command(const std::string& program) {
+  const std::string emulator = TARGET_EMULATOR;
+  if (emulator.empty()) return shell_quote(program);
+  return shell_quote(emulator) + " " + shell_quote(program);
+}
+
 // `prefix` is shell text put before the command (limits, faketime);
 // `home` unset when null.
 inline RunResult run_last10ca(const std::string& current_directory, const char* home,
@@ -161,7 +175,7 @@ inline RunResult run_last10ca(const std::string& current_directory, const char* 
                               const std::vector<std::string>& arguments = {}) {
   std::string command = "cd " + shell_quote(current_directory) + " && ";
   command += home ? "export pcexpress=" + shell_quote(home) + "; " : "unset pcexpress; ";
-  command += prefix + " " + shell_quote(LAST10CA_BINARY);
+  command += prefix + " " + program_command(LAST10CA_BINARY);
   for (const std::string& argument : arguments) command += " " + shell_quote(argument);
   command += " 2>&1";
   RunResult result;
@@ -184,6 +198,19 @@ inline int run_tool(const std::vector<std::string>& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+#endif
+
+#ifdef SAMPLE_HOST_TOOL
+// Writes the sample four-node board of tools/make_sample_host into `home`
+// and gives the tool's exit code.
+inline int make_sample_board(const std::string& home) {
+#ifdef _WIN32
+  return run_tool({SAMPLE_HOST_TOOL, home});
+#else
+  int status = std::system((program_command(SAMPLE_HOST_TOOL) + " " + shell_quote(home)).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+}
 #endif
 
 }  // namespace testing_support

@@ -116,8 +116,7 @@ inline std::string bulletin_of(Board board) {
   TempDir home;
   TempDir current;
   if (board == Board::kSample) {
-    std::string command = shell_quote(SAMPLE_HOST_TOOL) + " " + shell_quote(home.str());
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(make_sample_board(home.str()), 0);
   }
   RunResult result = run_last10ca(current.str(), home.str().c_str());
   EXPECT_EQ(result.exit_code, 0) << result.output;
