@@ -192,12 +192,34 @@ TEST(TextFiles, LineEnds) {
   EXPECT_EQ(all_lines(std::string("x\0y\r\n", 5)), Lines{std::string("x\0y", 3)});
 }
 
-TEST(TextFiles, LinesLongerThanTheBufferComeWhole) {
-  std::string long_line(3 << 20, 'q');
-  std::vector<std::string> lines = all_lines("short\r\n" + long_line + "\r\nend");
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], long_line);
-  EXPECT_EQ(lines[2], "end");
+// A line is cut to its first 32,767 bytes; the rest up to its line end is
+// passed over, whether the line fits the reader's 1 MiB buffer or not.
+TEST(TextFiles, LongLinesAreCutToTheirFirst32767Bytes) {
+  using Lines = std::vector<std::string>;
+  const std::string full(32767, 'q');
+  struct Case {
+    const char* what;
+    std::string content;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"exactly 32,767 bytes with CR LF", full + "\r\nend", {full, "end"}},
+      {"exactly 32,767 bytes with LF only", full + "\nend", {full, "end"}},
+      {"32,767 bytes without a line end", full, {full}},
+      {"32,768 bytes", full + "r\r\nend", {full, "end"}},
+      {"40,000 bytes", full + std::string(7233, 'r') + "\r\nend", {full, "end"}},
+      {"3 MiB, longer than the buffer",
+       full + std::string(3 << 20, 'r') + "\r\nend",
+       {full, "end"}},
+      {"3 MiB without a line end", full + std::string(3 << 20, 'r'), {full}},
+      {"byte 26 in the part passed over ends the text",
+       full + std::string(3 << 20, 'r') + "\x1a" + "rest\r\nhidden\r\n",
+       {full}},
+      {"byte 26 in the part passed over of a short-buffered line",
+       "a\r\n" + full + "rr\x1a" + "rest\r\n",
+       {"a", full}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(all_lines(c.content), c.lines) << c.what;
 }
 
 TEST(TextFiles, BufferedTextHoldsWholeLines) {

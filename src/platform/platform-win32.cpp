@@ -26,6 +26,8 @@ namespace last10ca::platform {
 namespace {
 
 constexpr std::size_t kTextBufferSize = std::size_t{1} << 20;
+static_assert(kTextBufferSize > kLongestLine,
+              "read_line cuts a line only once it fills the buffer");
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
@@ -142,6 +144,18 @@ BinaryFile::~BinaryFile() {
 TextFile::~TextFile() {
   close_handle(handle);
 }
+
+// The file system itself matches names without regard to case: nothing is
+// looked up or listed here, so there is nothing to remember either.
+NameMemory::~NameMemory() = default;
+
+NameMemory remember_names_for_this_run() {
+  NameMemory memory;
+  memory.held = true;
+  return memory;
+}
+
+void note_home_directory_spelling(const std::string&, const std::string&) {}
 
 bool file_exists(const std::string& dos_name) {
   DWORD attributes = GetFileAttributesW(wide_name(dos_name).c_str());
