@@ -90,6 +90,28 @@ TEST(NumberValue, ReadsTheNumberATextBeginsWith) {
   }
 }
 
+// The decimal number is rounded once, to the nearest single: a text just
+// above the half-way point between 1 and the next single gives that single
+// (read through a double it would round twice and give 1). The range is
+// that of the rounded value.
+TEST(NumberValue, RoundsOnceToSinglePrecision) {
+  EXPECT_EQ(number_value("1.0000000596046447753906251"), 1.00000012f);
+  EXPECT_EQ(number_value("1.0000000596046447753906249"), 1.0f);
+  EXPECT_EQ(number_value("3.4028235e38"), 3.40282347e38f);
+  EXPECT_EQ(number_value("-3.4028235e38"), -3.40282347e38f);
+  EXPECT_EQ(number_value("3.40282356e38"), 3.40282347e38f);
+  for (const char* beyond : {"3.40282357e38", "-3.5e38", "1e39"}) {
+    try {
+      number_value(beyond);
+      ADD_FAILURE() << beyond << " read";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.name, kOverflow) << beyond;
+    }
+  }
+  EXPECT_EQ(number_value("1e-46"), 0.0f);
+  EXPECT_EQ(number_value("1.5e-45"), 1.40129846e-45f);
+}
+
 TEST(TextHelpers, UpperCaseTrimAndControlBytes) {
   EXPECT_EQ(upper_case("abz\x81\x84 Joe"), "ABZ\x81\x84 JOE");
   EXPECT_EQ(trim_blanks("  a b \t "), "a b \t");
