@@ -154,6 +154,28 @@ TEST(DosNames, ExactSpellingWinsAndNewFilesGetTheProgramsSpelling) {
   EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
 }
 
+// Within a run a directory is listed once; a file the program creates later
+// is still found under another spelling, and one it deletes is gone.
+TEST(DosNames, RememberedNamesFollowTheProgramsOwnFiles) {
+  TempDir dir;
+  const platform::NameMemory names = platform::remember_names_for_this_run();
+  EXPECT_FALSE(platform::file_exists(dir.home() + "scratch.bat"));
+  platform::write_file(dir.home() + "SCRATCH.BAT", "line\r\n");
+  EXPECT_TRUE(platform::file_exists(dir.home() + "scratch.bat"));
+  platform::TextFile file = platform::open_text(dir.home() + "scratch.bat");
+  EXPECT_EQ(platform::read_line(file), "line");
+  platform::close_text(file);
+  platform::delete_file(dir.home() + "scratch.bat");
+  EXPECT_FALSE(platform::file_exists(dir.home() + "scratch.bat"));
+  EXPECT_FALSE(platform::file_exists(dir.home() + "SCRATCH.BAT"));
+  platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
+  EXPECT_TRUE(platform::file_exists(dir.home() + "last10ca.ans"));
+  {
+    platform::BinaryFile created = platform::open_binary(dir.home() + "BBS.DAT");
+  }
+  EXPECT_TRUE(platform::file_exists(dir.home() + "bbs.dat"));
+}
+
 TEST(DosNames, MissingFileAndMissingDirectoryHaveTheirNames) {
   TempDir dir;
   auto open_text = [](const std::string& name) { platform::open_text(name); };

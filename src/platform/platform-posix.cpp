@@ -84,6 +84,7 @@ struct RememberedNames {
   std::map<std::string, Listing> listings;         // host directory -> its entries
   std::vector<std::string> home_components;        // as the home directory text has them
   std::vector<std::string> home_spelling;          // as pcexpress gave them
+  bool home_is_absolute = false;
 };
 
 RememberedNames remembered;
@@ -196,9 +197,11 @@ bool is_absolute(const std::string& dos_name) {
 // The spelling pcexpress gave for component `index` of a DOS name whose
 // components up to it are those of the home directory.
 const std::string* spelling_from_pcexpress(const std::vector<std::string>& components,
-                                           std::size_t index) {
+                                           std::size_t index, bool absolute) {
   const std::vector<std::string>& home = remembered.home_components;
-  if (!names_are_remembered() || index >= home.size()) return nullptr;
+  if (!names_are_remembered() || index >= home.size() || absolute != remembered.home_is_absolute) {
+    return nullptr;
+  }
   if (!std::equal(components.begin(), components.begin() + static_cast<long>(index) + 1,
                   home.begin())) {
     return nullptr;
@@ -221,7 +224,7 @@ std::string host_directory(const std::vector<std::string>& components, std::size
         continue;
       }
     }
-    const std::string* spelling = absolute ? spelling_from_pcexpress(components, i) : nullptr;
+    const std::string* spelling = spelling_from_pcexpress(components, i, absolute);
     directory += host_component(directory, components[i], spelling, dos_name) + "/";
     if (names_are_remembered()) remembered.directories.emplace(dos_directory, directory);
   }
@@ -509,6 +512,7 @@ void note_home_directory_spelling(const std::string& home_directory, const std::
   }
   remembered.home_components = std::move(home);
   remembered.home_spelling = components_of(spelling);
+  remembered.home_is_absolute = is_absolute(spelling);
 }
 
 CurrentDirectoryTurn::CurrentDirectoryTurn(CurrentDirectoryTurn&& other) noexcept

@@ -135,6 +135,25 @@ HANDLE create_temporary_beside(const std::string& dos_name, std::wstring& tempor
   return INVALID_HANDLE_VALUE;
 }
 
+// Only these errors say that a name does not exist; any other (a disk or
+// network error, a file the system will not show) must not pass for a
+// missing file.
+bool means_missing(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 BinaryFile::~BinaryFile() {
@@ -159,7 +178,10 @@ void note_home_directory_spelling(const std::string&, const std::string&) {}
 
 bool file_exists(const std::string& dos_name) {
   DWORD attributes = GetFileAttributesW(wide_name(dos_name).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (means_missing(GetLastError())) return false;
+    fail(kAccessError, dos_name);
+  }
   // A directory is no file, and DOS's own existence test passes over
   // hidden and system files.
   return (attributes &
