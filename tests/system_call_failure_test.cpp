@@ -227,7 +227,6 @@ Outcome run_with_injection(const Sample& sample, const Injection& injection) {
       home_entries != sample.home_entries) {
     outcome.fault = "a file left behind or missing";
   }
-  if (!outcome.fault.empty()) outcome.fault = injection.what() + ": " + outcome.fault;
   return outcome;
 }
 
@@ -278,6 +277,7 @@ TEST(SystemCallFailure, EveryCallOfASampleRunFailingInTurnWithEioAndEintr) {
   std::mutex tally_lock;
   std::map<std::string, std::map<std::string, int>> outcomes;  // error -> kind -> runs
   std::vector<std::string> faults;
+  std::map<std::string, int> fault_kinds;
   std::vector<std::thread> workers;
   const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
   for (unsigned worker = 0; worker < threads; ++worker) {
@@ -286,7 +286,10 @@ TEST(SystemCallFailure, EveryCallOfASampleRunFailingInTurnWithEioAndEintr) {
         const Outcome outcome = run_with_injection(sample, injections[i]);
         const std::lock_guard<std::mutex> hold(tally_lock);
         ++outcomes[injections[i].error][outcome.kind];
-        if (!outcome.fault.empty()) faults.push_back(outcome.fault);
+        if (outcome.fault.empty()) continue;
+        ++fault_kinds[injections[i].error + ": " +
+                      outcome.fault.substr(0, outcome.fault.find(':'))];
+        faults.push_back(injections[i].what() + ": " + outcome.fault);
       }
     });
   }
@@ -306,6 +309,7 @@ TEST(SystemCallFailure, EveryCallOfASampleRunFailingInTurnWithEioAndEintr) {
     std::cout << "\n";
   }
   std::cout << "  runs not as required: " << faults.size() << "\n";
+  for (const auto& [kind, runs] : fault_kinds) std::cout << "    " << kind << ": " << runs << "\n";
 }
 
 // --- directory reads ---------------------------------------------------------------
