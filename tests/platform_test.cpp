@@ -170,9 +170,7 @@ TEST(DosNames, RememberedNamesFollowTheProgramsOwnFiles) {
   EXPECT_FALSE(platform::file_exists(dir.home() + "SCRATCH.BAT"));
   platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
   EXPECT_TRUE(platform::file_exists(dir.home() + "last10ca.ans"));
-  {
-    platform::BinaryFile created = platform::open_binary(dir.home() + "BBS.DAT");
-  }
+  { platform::BinaryFile created = platform::open_binary(dir.home() + "BBS.DAT"); }
   EXPECT_TRUE(platform::file_exists(dir.home() + "bbs.dat"));
 }
 

@@ -42,21 +42,6 @@ const std::vector<std::string> kFailingCalls = {"openat",  "newfstatat", "getden
                                                 "pread64", "fsync",      "rename"};
 constexpr const char* kLoaderDone = "set_tid_address";
 
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-std::set<std::string> entries_of(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 std::string strace_command(const std::string& options) {
   return "strace -f -qq " + options;
 }
