@@ -54,9 +54,8 @@ TEST(EndToEnd, EmptyBoardGivesThePlaceholderBulletinAndFirstRunHistory) {
   EXPECT_EQ(bulletin.size(), 2771u);
   EXPECT_EQ(bulletin, expected_bulletin(placeholder_rows()));
   EXPECT_EQ(board.history(),
-            history_file({"",    "",           "",          "",        "",        "",    "",
-                          "",    "",           kDecember22, " 0 ",     "0",       "0",   " 0 ",
-                          " 0 ", "01-01-1994", " 0 ",       "0000000", "0000000", " 0 ", " 0 "}));
+            history_file({"", "", "", "", "", "", "", "", "", kDecember22, " 0 ", "0", "0", " 0 ",
+                          " 0 ", "01-01-1994", " 0 ", "0000000", "0000000", " 0 ", " 0 "}));
   // The board's two binary files are started empty; nothing else is left.
   EXPECT_EQ(read_bytes(board.home / "LASTCALL.DAT"), "");
   EXPECT_EQ(read_bytes(board.home / "BBS.DAT"), "");
@@ -98,9 +97,8 @@ TEST(EndToEnd, NextDayShowsTheFirstDaysTotalsAsYesterday) {
             expected_bulletin(placeholder_rows(), {"2  ", "0      ", "0      ", "0   ", "0   "},
                               {"15 ", "2048   ", "512    ", "4   ", "1   "}));
   EXPECT_EQ(board.history(),
-            history_file({"",    "",           "",           "",     "",    "",    "",
-                          "",    "",           "12-23-2026", " 2 ",  "0",   "0",   " 0 ",
-                          " 0 ", "12-22-2026", " 15 ",       "2048", "512", " 4 ", " 1 "}));
+            history_file({"", "", "", "", "", "", "", "", "", "12-23-2026", " 2 ", "0", "0", " 0 ",
+                          " 0 ", "12-22-2026", " 15 ", "2048", "512", " 4 ", " 1 "}));
 }
 #endif
 

@@ -27,7 +27,9 @@ const std::string kNew = "\x1b[0;31m$";
 struct SampleBoard {
   TempDir home;
   TempDir current;
-  SampleBoard() { EXPECT_EQ(run_tool({SAMPLE_HOST_TOOL, home.str()}), 0); }
+  SampleBoard() {
+    EXPECT_EQ(run_tool({SAMPLE_HOST_TOOL, home.str()}), 0);
+  }
   RunResult run() const { return run_last10ca(current.str(), home.str().c_str(), kOnTheDay); }
 };
 
@@ -36,8 +38,8 @@ ExpectedRow row(std::string node, std::string time_on, std::string handle, std::
                 std::string upload_mb, std::string download_mb) {
   handle.resize(15, ' ');
   location.resize(20, ' ');
-  return ExpectedRow{node,    time_on, handle,  location,  baud,
-                     actions, cps,     minutes, upload_mb, download_mb};
+  return ExpectedRow{node, time_on, handle, location, baud, actions, cps, minutes, upload_mb,
+                     download_mb};
 }
 
 // A new user's handle blinks red.
@@ -58,8 +60,8 @@ std::vector<ExpectedRow> sample_rows(const std::string& beef_cps) {
           "1.25"),
       row("1", "22:15", "Silver Surfer", "Silverdale, WA", " 2400", "..W.RP..", "----", "042",
           "----", "----"),
-      new_user(row("3", "22:02", "Newbie Nick", "Gig Harbor, WA", "14400", ".D...P." + kNew, "1544",
-                   "023", "----", "346K")),
+      new_user(row("3", "22:02", "Newbie Nick", "Gig Harbor, WA", "14400",
+          ".D...P." + kNew, "1544", "023", "----", "346K")),
       row("2", "21:50", "Jenny Byte", "University Place, WA", "57600", ".DWCR...", "5376", "041",
           "----", "6.5"),
       row("4", "21:35", "Lord Vader", "Bremerton, WA", "09600", "....R.L.", "----", "006", "----",
