@@ -64,16 +64,10 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  std::string str() const {
-    return path.string();
-  }
+  std::string str() const { return path.string(); }
   // The directory as a home directory text ends: with a backslash.
-  std::string home() const {
-    return path.string() + "\\";
-  }
-  fs::path operator/(std::string_view name) const {
-    return path / name;
-  }
+  std::string home() const { return path.string() + "\\"; }
+  fs::path operator/(std::string_view name) const { return path / name; }
 };
 
 inline void write_bytes(const fs::path& file, std::string_view bytes) {
