@@ -116,7 +116,8 @@ def main():
     for name, text in [("plain", b" 12 "), ("fraction", b" 1.25 "), ("exponent", b"1.5e2x"),
                        ("point-five", b".5"), ("negative", b"\t\n-3"),
                        ("tiny", b"0." + b"0" * 400 + b"1"), ("huge", b"1e39"),
-                       ("single-limit", b"3.402823E+38")]:
+                       ("single-limit", b"3.402823E+38"), ("largest-single", b"3.4028235e38"),
+                       ("above-a-half-step", b"1.0000000596046447753906251")]:
         write("number_value", name, text)
 
     logs = [None] * 10

@@ -1,9 +1,8 @@
 // The number value of a text, and the number text of the value it gives.
-// The value must be the decimal number the text begins with, rounded to
-// single precision as the C library reads it; "Overflow" exactly when that
-// number lies beyond the single range; and the number text of the value
+// The value must be the decimal number the text begins with, rounded once to
+// single precision as the C library's strtof reads it; "Overflow" exactly
+// when that rounded number lies beyond the single range; and the number text of the value
 // must read back as the same value within its seven digits.
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -85,9 +84,10 @@ void check_number_text(float value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzzing::as_text(data, size);
   const std::string number = leading_number(text);
-  errno = 0;
-  const double expected = number.empty() ? 0.0 : std::strtod(number.c_str(), nullptr);
-  const bool beyond_single = std::fabs(expected) > FLT_MAX;
+  // The C library's strtof rounds the decimal number once, correctly, to
+  // single precision: an independent reference for the program's reading.
+  const float expected = number.empty() ? 0.0f : std::strtof(number.c_str(), nullptr);
+  const bool beyond_single = std::isinf(expected);
   float value = 0;
   try {
     value = number_value(text);
@@ -98,9 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_EXPECT(!beyond_single, "no Overflow for " + visible(number));
-  FUZZ_EXPECT(
-      value == static_cast<float>(expected),
-      visible(number) + " read as " + std::to_string(value) + ", not " + std::to_string(expected));
+  FUZZ_EXPECT(value == expected, visible(number) + " read as " + std::to_string(value) + ", not " +
+                                     std::to_string(expected));
   check_number_text(value);
   return 0;
 }

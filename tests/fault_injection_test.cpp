@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -55,7 +56,9 @@ struct Limits {
 // The binary in `current` with pcexpress set to `home`, started directly so
 // that a file-size limit holds to the byte. The child only calls what is
 // safe between fork and exec, since several threads start runs at once.
-RunResult run_limited(const std::string& current, const std::string& home, const Limits& limits) {
+// `peak_kilobytes`, when given, receives the run's peak resident memory.
+RunResult run_limited(const std::string& current, const std::string& home, const Limits& limits,
+                      long* peak_kilobytes = nullptr) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::string_view(*entry).substr(0, 10) != "pcexpress=") environment.emplace_back(*entry);
@@ -109,33 +112,20 @@ RunResult run_limited(const std::string& current, const std::string& home, const
   }
   close(output[0]);
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child) {
+  rusage usage{};
+  if (child > 0 && wait4(child, &status, 0, &usage) == child) {
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (peak_kilobytes != nullptr) *peak_kilobytes = usage.ru_maxrss;
   }
   return result;
 }
 
 // --- the board ------------------------------------------------------------------
 
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 std::string history_lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
-}
-
-std::set<std::string> entries_of(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 std::string daily_statistics() {
@@ -417,6 +407,101 @@ TEST(UnusableFiles, HomeDirectoryThatIsAFileIsPathNotFound) {
   EXPECT_EQ(entries_of(board.current.path), std::set<std::string>{"LAST10CA.ANS"});
   EXPECT_EQ(entries_of(board.home.path),
             (std::set<std::string>{"BBS.DAT", "LASTCALL.DAT", "last10ca.dat", "not-a-directory"}));
+}
+
+// --- directories that cannot be listed ------------------------------------------
+
+// The board lies below a directory that may be passed through but not
+// listed (mode 0711), so its entries cannot be matched without regard to
+// case: a component is found by the spelling pcexpress gave or by the
+// program's own (upper-cased) spelling; where neither exists the run ends
+// with "Path not found".
+TEST(UnlistableDirectory, BoardBelowItIsFoundByTheSpellingOfPcexpress) {
+  struct Case {
+    const char* what;
+    const char* on_disk;    // the board's directory below the unlistable one
+    const char* pcexpress;  // how the variable names it
+    bool found;
+  };
+  const Case cases[] = {
+      {"spelled as on disk", "Board", "Board", true},
+      {"upper case on disk, any spelling", "BOARD", "board", true},
+      {"neither spelling on disk", "Board", "board", false},
+  };
+  int tried = 0;
+  for (const Case& c : cases) {
+    TempDir top;
+    TempDir current;
+    const fs::path locked = top / "Locked";
+    const fs::path board = locked / c.on_disk;
+    fs::create_directories(board);
+    write_caller_log(board / "LASTCALL.DAT", numbered_callers(3));
+    write_bytes(board / "BBS.DAT", daily_statistics());
+    fs::permissions(top.path, fs::perms::all);
+    fs::permissions(current.path, fs::perms::all);
+    fs::permissions(board, fs::perms::all);
+    // 0711; for a test that runs as the directory's owner, 0111.
+    const fs::perms owner = geteuid() == 0 ? fs::perms::owner_all : fs::perms::owner_exec;
+    fs::permissions(locked, owner | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string home = (locked / c.pcexpress).string();
+
+    const RunResult result = run_limited(current.str(), home, {std::nullopt, true});
+    ++tried;
+    if (c.found) {
+      EXPECT_EQ(result.exit_code, 0) << c.what << ": " << result.output;
+      EXPECT_EQ(result.output, "") << c.what;
+      EXPECT_TRUE(fs::exists(board / "last10ca.dat")) << c.what;
+      EXPECT_TRUE(fs::exists(current / "LAST10CA.ANS")) << c.what;
+    } else {
+      EXPECT_EQ(result.exit_code, 1) << c.what;
+      EXPECT_EQ(result.output, "last10ca: Path not found: " + upper(home) + "\\LASTCALL.DAT\n")
+          << c.what;
+      EXPECT_FALSE(fs::exists(current / "LAST10CA.ANS")) << c.what;
+    }
+    std::set<std::string> board_files = {"BBS.DAT", "LASTCALL.DAT"};
+    if (c.found) board_files.insert("last10ca.dat");
+    EXPECT_EQ(entries_of(board), board_files) << c.what;
+    fs::permissions(locked, fs::perms::owner_all);
+  }
+  std::cout << "boards below an unlistable directory: " << tried << " cases tried\n";
+}
+
+// A current directory that may be written but not listed (mode 0333): the
+// scratch file is read back under its lower-case name, which the program
+// finds as the file it has just created.
+TEST(UnlistableDirectory, CurrentDirectoryThatCannotBeListedStillGetsItsBulletin) {
+  const Files complete = complete_files();
+  Board board;
+  fs::permissions(board.current.path, fs::perms::owner_write | fs::perms::owner_exec |
+                                          fs::perms::group_write | fs::perms::group_exec |
+                                          fs::perms::others_write | fs::perms::others_exec);
+  const RunResult result = board.run({std::nullopt, true});
+  fs::permissions(board.current.path, fs::perms::all);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(board.bulletin(), complete.bulletin);
+  EXPECT_EQ(entries_of(board.current.path), std::set<std::string>{"LAST10CA.ANS"});
+}
+
+// --- memory ------------------------------------------------------------------------
+
+// A history file of 256 MiB without a line end (the tail of a crash; sparse
+// here) is read through a fixed buffer: its one line is cut, the run ends
+// normally, and memory stays small.
+TEST(LongLines, HistoryFileOf256MiBWithoutALineEndEndsNormallyInLittleMemory) {
+  Board board;
+  { std::ofstream history(board.home / "last10ca.dat", std::ios::binary | std::ios::trunc); }
+  fs::resize_file(board.home / "last10ca.dat", std::uintmax_t{256} << 20);
+  long peak_kilobytes = 0;
+  const RunResult result = run_limited(board.current.str(), board.home.str(), {}, &peak_kilobytes);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+  EXPECT_LE(peak_kilobytes, 16 * 1024);
+  const std::string history = board.history();
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 21);
+  EXPECT_EQ(history.substr(0, 32767 + 2), std::string(32767, '\0') + "\r\n");
+  std::cout << "history file of 256 MiB without a line end: peak memory " << peak_kilobytes
+            << " KiB\n";
 }
 
 // --- a transfer log missing among the nodes ----------------------------------------

@@ -199,6 +199,40 @@ TEST_F(HistoryTest, NumberLinesReadByTheirLeadingNumber) {
   expect_totals(state.yesterdays_totals, 7, "", " 12 ", 0, 0);
 }
 
+// Today's totals come from the board; on the file's own day its lines 11 to
+// 15 are passed over, whatever they hold. On a later day they are numbers.
+TEST_F(HistoryTest, SameDayTotalsArePassedOverUnconverted) {
+  std::vector<std::string> lines = kFileOf16May;
+  lines[10] = " 1e39 ";  // today's calls
+  lines[13] = " 1e39 ";  // today's downloads
+  write_history(lines);
+  load_on("05-16-1995");
+  EXPECT_EQ(state.yesterdays_date, "05-15-1995");
+  expect_totals(state.yesterdays_totals, 21, "1234567", "7654321", 31, 41);
+
+  try {
+    load_on("05-17-1995");
+    ADD_FAILURE() << "a day later the line is a number too large";
+  } catch (const last10ca::RunError& error) {
+    EXPECT_EQ(error.name, last10ca::kOverflow);
+  }
+}
+
+// A line beyond 32,767 bytes is damage: it is cut, and the lines after it
+// stay where they are.
+TEST_F(HistoryTest, OverlongResumeLineIsCutAndTheRestLoads) {
+  std::vector<std::string> lines = kFileOf16May;
+  const std::string kept(32767, 'k');
+  lines[1] = kept + std::string(40000, 'x');
+  lines[2] = kept;
+  write_history(lines);
+  load_on("05-16-1995");
+  EXPECT_EQ(state.resume_lines[2], kept);
+  EXPECT_EQ(state.resume_lines[3], kept);
+  EXPECT_EQ(state.resume_lines[4], "r4");
+  expect_totals(state.yesterdays_totals, 21, "1234567", "7654321", 31, 41);
+}
+
 TEST_F(HistoryTest, FifteenLineFileLoadsOnANewDay) {
   write_history(first_lines(kFileOf16May, 15));
   load_on("05-17-1995");

@@ -90,6 +90,28 @@ TEST(NumberValue, ReadsTheNumberATextBeginsWith) {
   }
 }
 
+// The decimal number is rounded once, to the nearest single: a text just
+// above the half-way point between 1 and the next single gives that single
+// (read through a double it would round twice and give 1). The range is
+// that of the rounded value.
+TEST(NumberValue, RoundsOnceToSinglePrecision) {
+  EXPECT_EQ(number_value("1.0000000596046447753906251"), 1.00000012f);
+  EXPECT_EQ(number_value("1.0000000596046447753906249"), 1.0f);
+  EXPECT_EQ(number_value("3.4028235e38"), 3.40282347e38f);
+  EXPECT_EQ(number_value("-3.4028235e38"), -3.40282347e38f);
+  EXPECT_EQ(number_value("3.40282356e38"), 3.40282347e38f);
+  for (const char* beyond : {"3.40282357e38", "-3.5e38", "1e39"}) {
+    try {
+      number_value(beyond);
+      ADD_FAILURE() << beyond << " read";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.name, kOverflow) << beyond;
+    }
+  }
+  EXPECT_EQ(number_value("1e-46"), 0.0f);
+  EXPECT_EQ(number_value("1.5e-45"), 1.40129846e-45f);
+}
+
 TEST(TextHelpers, UpperCaseTrimAndControlBytes) {
   EXPECT_EQ(upper_case("abz\x81\x84 Joe"), "ABZ\x81\x84 JOE");
   EXPECT_EQ(trim_blanks("  a b \t "), "a b \t");
@@ -130,6 +152,26 @@ TEST(DosNames, ExactSpellingWinsAndNewFilesGetTheProgramsSpelling) {
   EXPECT_EQ(platform::read_line(text), "exact");
   platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
   EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
+}
+
+// Within a run a directory is listed once; a file the program creates later
+// is still found under another spelling, and one it deletes is gone.
+TEST(DosNames, RememberedNamesFollowTheProgramsOwnFiles) {
+  TempDir dir;
+  const platform::NameMemory names = platform::remember_names_for_this_run();
+  EXPECT_FALSE(platform::file_exists(dir.home() + "scratch.bat"));
+  platform::write_file(dir.home() + "SCRATCH.BAT", "line\r\n");
+  EXPECT_TRUE(platform::file_exists(dir.home() + "scratch.bat"));
+  platform::TextFile file = platform::open_text(dir.home() + "scratch.bat");
+  EXPECT_EQ(platform::read_line(file), "line");
+  platform::close_text(file);
+  platform::delete_file(dir.home() + "scratch.bat");
+  EXPECT_FALSE(platform::file_exists(dir.home() + "scratch.bat"));
+  EXPECT_FALSE(platform::file_exists(dir.home() + "SCRATCH.BAT"));
+  platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
+  EXPECT_TRUE(platform::file_exists(dir.home() + "last10ca.ans"));
+  { platform::BinaryFile created = platform::open_binary(dir.home() + "BBS.DAT"); }
+  EXPECT_TRUE(platform::file_exists(dir.home() + "bbs.dat"));
 }
 
 TEST(DosNames, MissingFileAndMissingDirectoryHaveTheirNames) {
@@ -192,12 +234,34 @@ TEST(TextFiles, LineEnds) {
   EXPECT_EQ(all_lines(std::string("x\0y\r\n", 5)), Lines{std::string("x\0y", 3)});
 }
 
-TEST(TextFiles, LinesLongerThanTheBufferComeWhole) {
-  std::string long_line(3 << 20, 'q');
-  std::vector<std::string> lines = all_lines("short\r\n" + long_line + "\r\nend");
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], long_line);
-  EXPECT_EQ(lines[2], "end");
+// A line is cut to its first 32,767 bytes; the rest up to its line end is
+// passed over, whether the line fits the reader's 1 MiB buffer or not.
+TEST(TextFiles, LongLinesAreCutToTheirFirst32767Bytes) {
+  using Lines = std::vector<std::string>;
+  const std::string full(32767, 'q');
+  struct Case {
+    const char* what;
+    std::string content;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"exactly 32,767 bytes with CR LF", full + "\r\nend", {full, "end"}},
+      {"exactly 32,767 bytes with LF only", full + "\nend", {full, "end"}},
+      {"32,767 bytes without a line end", full, {full}},
+      {"32,768 bytes", full + "r\r\nend", {full, "end"}},
+      {"40,000 bytes", full + std::string(7233, 'r') + "\r\nend", {full, "end"}},
+      {"3 MiB, longer than the buffer",
+       full + std::string(3 << 20, 'r') + "\r\nend",
+       {full, "end"}},
+      {"3 MiB without a line end", full + std::string(3 << 20, 'r'), {full}},
+      {"byte 26 in the part passed over ends the text",
+       full + std::string(3 << 20, 'r') + "\x1a" + "rest\r\nhidden\r\n",
+       {full}},
+      {"byte 26 in the part passed over of a short-buffered line",
+       "a\r\n" + full + "rr\x1a" + "rest\r\n",
+       {"a", full}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(all_lines(c.content), c.lines) << c.what;
 }
 
 TEST(TextFiles, BufferedTextHoldsWholeLines) {

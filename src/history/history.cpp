@@ -35,6 +35,9 @@ std::string next_kilobyte_text(platform::TextFile& file) {
   return blank_control_bytes(next_line(file));
 }
 
+// Calls, download KB, upload KB, downloads, uploads.
+constexpr int kTotalsLines = 5;
+
 DailyTotals next_totals(platform::TextFile& file) {
   DailyTotals totals;
   totals.calls = next_number(file);
@@ -45,8 +48,10 @@ DailyTotals next_totals(platform::TextFile& file) {
   return totals;
 }
 
+// Today's totals come from the board in every run: the lines are read and
+// passed over unconverted, so whatever they hold cannot end the run.
 void skip_totals(platform::TextFile& file) {
-  next_totals(file);
+  for (int line = 0; line < kTotalsLines; ++line) next_line(file);
 }
 
 // Line 9 stays behind in resume line 0 as well: node 0's log starts from the

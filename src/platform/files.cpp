@@ -11,8 +11,8 @@
 namespace last10ca::platform {
 namespace {
 
-// Reads more of the file behind whatever is unread. Grows the buffer when a
-// single line fills it, so a line always fits whole.
+// Reads more of the file behind whatever is unread, as far as the buffer
+// holds.
 void fill(TextFile& file) {
   if (file.source_done) return;
   if (file.begin > 0) {
@@ -20,7 +20,6 @@ void fill(TextFile& file) {
     file.end -= file.begin;
     file.begin = 0;
   }
-  if (file.end == file.buffer.size()) file.buffer.resize(file.buffer.size() * 2);
   while (file.end < file.buffer.size()) {
     std::size_t got = read_some(file, file.buffer.data() + file.end, file.buffer.size() - file.end);
     if (got == 0) {
@@ -38,8 +37,44 @@ void fill(TextFile& file) {
   }
 }
 
+bool buffer_is_full(const TextFile& file) {
+  return file.begin == 0 && file.end == file.buffer.size();
+}
+
+const char* line_end_in_buffer(const TextFile& file) {
+  return static_cast<const char*>(
+      std::memchr(file.buffer.data() + file.begin, '\n', file.end - file.begin));
+}
+
 bool has_line_end(const TextFile& file) {
-  return std::memchr(file.buffer.data() + file.begin, '\n', file.end - file.begin) != nullptr;
+  return line_end_in_buffer(file) != nullptr;
+}
+
+// Buffers the next line whole, or as much of it as the buffer holds.
+void fill_to_line_end(TextFile& file) {
+  while (!has_line_end(file) && !file.source_done && !buffer_is_full(file)) fill(file);
+}
+
+// The rest of a line that the buffer cannot hold is read and dropped up to
+// its line end (or the end of the text), so a line's length costs no memory.
+void pass_over_rest_of_line(TextFile& file) {
+  for (;;) {
+    if (const char* line_end = line_end_in_buffer(file)) {
+      file.begin = static_cast<std::size_t>(line_end - file.buffer.data()) + 1;
+      return;
+    }
+    file.begin = file.end;
+    if (file.source_done) return;
+    fill(file);
+  }
+}
+
+// A line too long for the buffer: its first kLongestLine bytes are kept
+// beside the buffer, which then reads on to the line's end.
+std::string_view cut_long_line(TextFile& file) {
+  file.cut_line.assign(file.buffer.data() + file.begin, kLongestLine);
+  pass_over_rest_of_line(file);
+  return file.cut_line;
 }
 
 }  // namespace
@@ -49,13 +84,18 @@ BinaryFile::BinaryFile(BinaryFile&& other) noexcept
   other.handle = -1;
 }
 
+NameMemory::NameMemory(NameMemory&& other) noexcept : held(other.held) {
+  other.held = false;
+}
+
 TextFile::TextFile(TextFile&& other) noexcept
     : handle(other.handle),
       name(std::move(other.name)),
       buffer(std::move(other.buffer)),
       begin(other.begin),
       end(other.end),
-      source_done(other.source_done) {
+      source_done(other.source_done),
+      cut_line(std::move(other.cut_line)) {
   other.handle = -1;
 }
 
@@ -67,21 +107,26 @@ bool end_of_text(TextFile& file) {
 
 std::string_view read_line(TextFile& file) {
   if (end_of_text(file)) fail(kInputPastEnd, file.name);
-  while (!has_line_end(file) && !file.source_done) fill(file);
+  fill_to_line_end(file);
   const char* start = file.buffer.data() + file.begin;
-  std::size_t available = file.end - file.begin;
-  const void* line_end = std::memchr(start, '\n', available);
+  const char* line_end = line_end_in_buffer(file);
+  if (line_end == nullptr && !file.source_done) return cut_long_line(file);
   std::size_t length =
-      line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - start) : available;
+      line_end ? static_cast<std::size_t>(line_end - start) : file.end - file.begin;
   file.begin += line_end ? length + 1 : length;
   if (line_end && length > 0 && start[length - 1] == '\r') --length;
-  return std::string_view(start, length);
+  return std::string_view(start, std::min(length, kLongestLine));
 }
 
 std::string_view buffered_text(TextFile& file, std::size_t wanted) {
   if (!file.source_done && (file.end - file.begin < wanted || !has_line_end(file))) {
     fill(file);
-    while (!has_line_end(file) && !file.source_done) fill(file);
+    // A single line that fills the buffer makes it grow, so that the whole
+    // line is handed out.
+    while (!has_line_end(file) && !file.source_done) {
+      if (buffer_is_full(file)) file.buffer.resize(file.buffer.size() * 2);
+      fill(file);
+    }
   }
   const char* start = file.buffer.data() + file.begin;
   std::size_t available = file.end - file.begin;

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,31 +30,149 @@ namespace last10ca::platform {
 namespace {
 
 constexpr std::size_t kTextBufferSize = std::size_t{1} << 20;
+static_assert(kTextBufferSize > kLongestLine,
+              "read_line cuts a line only once it fills the buffer");
 
-bool path_exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
+// Only these errors say that a name does not exist; any other (a disk
+// error, a name that cannot be looked at) must not pass for a missing file.
+bool means_missing(int error) {
+  return error == ENOENT || error == ENOTDIR;
 }
 
-bool is_directory(const std::string& path) {
+// The status of a host path, or nothing when it does not exist.
+std::optional<struct stat> status_of(const std::string& path, const std::string& dos_name,
+                                     bool follow_links = true) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  const int result =
+      TEMP_FAILURE_RETRY(follow_links ? stat(path.c_str(), &info) : lstat(path.c_str(), &info));
+  if (result == 0) return info;
+  if (!means_missing(errno)) fail(kAccessError, dos_name);
+  return std::nullopt;
+}
+
+bool path_exists(const std::string& path, const std::string& dos_name) {
+  return status_of(path, dos_name, false).has_value();
+}
+
+bool is_directory(const std::string& path, const std::string& dos_name) {
+  const std::optional<struct stat> info = status_of(path, dos_name);
+  return info && S_ISDIR(info->st_mode);
+}
+
+// --- the names of one run ---------------------------------------------------
+
+// A directory of the host is named by its path up to and including the
+// final "/" ("" for the current directory, "/" for the root), so that a
+// file's path is the directory's followed by the file's name.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string name_in_directory(const std::string& path) {
+  return path.substr(directory_of(path).size());
+}
+
+// The entries of a directory; none for one that cannot be listed.
+using Listing = std::vector<std::string>;
+
+// What one run remembers (NameMemory). The program's steps run one after
+// the other in one thread, so one record serves the whole process.
+struct RememberedNames {
+  int holders = 0;
+  std::map<std::string, std::string> directories;  // DOS directory text -> host directory
+  std::map<std::string, Listing> listings;         // host directory -> its entries
+  std::vector<std::string> home_components;        // as the home directory text has them
+  std::vector<std::string> home_spelling;          // as pcexpress gave them
+  bool home_is_absolute = false;
+};
+
+RememberedNames remembered;
+
+bool names_are_remembered() {
+  return remembered.holders > 0;
+}
+
+// A directory that cannot be listed (no read permission, gone) has no
+// entries to match; any other failure ends the run.
+Listing list_directory(const std::string& directory, const std::string& dos_name) {
+  Listing names;
+  DIR* listing = nullptr;
+  do {
+    listing = opendir(directory.empty() ? "." : directory.c_str());
+  } while (listing == nullptr && errno == EINTR);
+  if (listing == nullptr) {
+    if (means_missing(errno) || errno == EACCES) return names;
+    fail(kAccessError, dos_name);
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (entry != nullptr) {
+      names.emplace_back(entry->d_name);
+      continue;
+    }
+    if (errno == EINTR) continue;  // the failed read is made again
+    const int error = errno;
+    closedir(listing);
+    if (error != 0) fail(kAccessError, dos_name);
+    return names;
+  }
+}
+
+const Listing& listing_of(const std::string& directory, const std::string& dos_name,
+                          Listing& unremembered) {
+  if (!names_are_remembered()) return unremembered = list_directory(directory, dos_name);
+  auto found = remembered.listings.find(directory);
+  if (found == remembered.listings.end()) {
+    found = remembered.listings.emplace(directory, list_directory(directory, dos_name)).first;
+  }
+  return found->second;
+}
+
+// A name the program has just created or deleted, for a listing that is
+// remembered.
+void note_new_entry(const std::string& path) {
+  auto found = remembered.listings.find(directory_of(path));
+  if (found == remembered.listings.end()) return;
+  Listing& names = found->second;
+  const std::string name = name_in_directory(path);
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+void note_deleted_entry(const std::string& path) {
+  auto found = remembered.listings.find(directory_of(path));
+  if (found == remembered.listings.end()) return;
+  Listing& names = found->second;
+  names.erase(std::remove(names.begin(), names.end(), name_in_directory(path)), names.end());
 }
 
 // The entry of `directory` that matches `component` case-insensitively; the
 // first in byte order when several do, so the choice does not depend on the
 // order in which the directory lists them.
-std::string matching_entry(const std::string& directory, const std::string& component) {
-  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return component;
-  std::string wanted = upper_case(component);
-  std::string best;
-  while (dirent* entry = readdir(listing)) {
-    std::string name = entry->d_name;
-    if (upper_case(name) == wanted && (best.empty() || name < best)) best = name;
+std::optional<std::string> matching_entry(const std::string& directory,
+                                          const std::string& component,
+                                          const std::string& dos_name) {
+  Listing unremembered;
+  const std::string wanted = upper_case(component);
+  std::optional<std::string> best;
+  for (const std::string& name : listing_of(directory, dos_name, unremembered)) {
+    if (upper_case(name) == wanted && (!best || name < *best)) best = name;
   }
-  closedir(listing);
-  return best.empty() ? component : best;
+  return best;
+}
+
+// The host's name for a component in `directory`: the spelling pcexpress
+// gave, where there is one, or the program's own spelling, when either
+// exists; otherwise the entry that matches it without regard to case. A
+// component that matches nothing keeps the program's spelling, which is
+// the name a created file gets.
+std::string host_component(const std::string& directory, const std::string& component,
+                           const std::string* spelling, const std::string& dos_name) {
+  if (component == "." || component == "..") return component;
+  if (spelling && path_exists(directory + *spelling, dos_name)) return *spelling;
+  if (path_exists(directory + component, dos_name)) return component;
+  return matching_entry(directory, component, dos_name).value_or(component);
 }
 
 std::vector<std::string> components_of(const std::string& dos_name) {
@@ -70,41 +190,68 @@ std::vector<std::string> components_of(const std::string& dos_name) {
   return components;
 }
 
-// The host path of a DOS name. Components that match nothing keep the
-// program's spelling, which is the name a created file gets.
-std::string host_path(const std::string& dos_name) {
-  bool absolute = !dos_name.empty() && (dos_name.front() == '\\' || dos_name.front() == '/');
-  std::string path = absolute ? "/" : "";
-  std::vector<std::string> components = components_of(dos_name);
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    const std::string& component = components[i];
-    std::string chosen = component;
-    if (component != "." && component != ".." && !path_exists(path + component)) {
-      chosen = matching_entry(path, component);
-    }
-    path += chosen;
-    if (i + 1 < components.size()) path += '/';
+bool is_absolute(const std::string& dos_name) {
+  return !dos_name.empty() && (dos_name.front() == '\\' || dos_name.front() == '/');
+}
+
+// The spelling pcexpress gave for component `index` of a DOS name whose
+// components up to it are those of the home directory.
+const std::string* spelling_from_pcexpress(const std::vector<std::string>& components,
+                                           std::size_t index, bool absolute) {
+  const std::vector<std::string>& home = remembered.home_components;
+  if (!names_are_remembered() || index >= home.size() || absolute != remembered.home_is_absolute) {
+    return nullptr;
   }
-  if (path.empty()) path = ".";
-  return path;
+  if (!std::equal(components.begin(), components.begin() + static_cast<long>(index) + 1,
+                  home.begin())) {
+    return nullptr;
+  }
+  return &remembered.home_spelling[index];
+}
+
+// The host directory of the first `count` components of a DOS name, each
+// remembered under the DOS text that leads to it.
+std::string host_directory(const std::vector<std::string>& components, std::size_t count,
+                           bool absolute, const std::string& dos_name) {
+  std::string directory = absolute ? "/" : "";
+  std::string dos_directory = directory;
+  for (std::size_t i = 0; i < count; ++i) {
+    dos_directory += components[i] + "/";
+    if (names_are_remembered()) {
+      auto found = remembered.directories.find(dos_directory);
+      if (found != remembered.directories.end()) {
+        directory = found->second;
+        continue;
+      }
+    }
+    const std::string* spelling = spelling_from_pcexpress(components, i, absolute);
+    directory += host_component(directory, components[i], spelling, dos_name) + "/";
+    if (names_are_remembered()) remembered.directories.emplace(dos_directory, directory);
+  }
+  return directory;
+}
+
+// The host path of a DOS name.
+std::string host_path(const std::string& dos_name) {
+  const std::vector<std::string> components = components_of(dos_name);
+  const bool absolute = is_absolute(dos_name);
+  if (components.empty()) return absolute ? "/" : ".";
+  const std::string directory =
+      host_directory(components, components.size() - 1, absolute, dos_name);
+  return directory + host_component(directory, components.back(), nullptr, dos_name);
 }
 
 std::string parent_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string directory = directory_of(path);
+  if (directory.empty()) return ".";
+  if (directory.size() > 1) directory.pop_back();
+  return directory;
 }
 
 [[noreturn]] void fail_with_errno(int error, const std::string& path, const std::string& dos_name) {
   switch (error) {
     case ENOENT:
-      fail(is_directory(parent_of(path)) ? kFileNotFound : kPathNotFound, dos_name);
+      fail(is_directory(parent_of(path), dos_name) ? kFileNotFound : kPathNotFound, dos_name);
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
@@ -152,6 +299,17 @@ void close_handle(std::intptr_t& handle) {
   handle = -1;
 }
 
+// mkstemp, made again when a signal interrupts it. It fills in the name's
+// last six characters, which a new attempt needs as "XXXXXX" again.
+int create_temporary(std::vector<char>& name) {
+  const std::vector<char> pattern = name;
+  for (;;) {
+    const int fd = mkstemp(name.data());
+    if (fd >= 0 || errno != EINTR) return fd;
+    name = pattern;
+  }
+}
+
 // The board's files are regular files; anything else under their names is
 // refused: a FIFO would hold the run until some program wrote to it, a
 // device such as /dev/zero would never end. So that a FIFO is refused
@@ -161,7 +319,7 @@ constexpr int kWithoutWaiting = O_NONBLOCK;
 
 void refuse_unless_regular_file(int fd, const std::string& dos_name) {
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (TEMP_FAILURE_RETRY(fstat(fd, &info)) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     fail(kAccessError, dos_name);
   }
@@ -178,27 +336,30 @@ TextFile::~TextFile() {
 }
 
 bool file_exists(const std::string& dos_name) {
-  struct stat info {};
-  return stat(host_path(dos_name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  const std::optional<struct stat> info = status_of(host_path(dos_name), dos_name);
+  return info && !S_ISDIR(info->st_mode);
 }
 
 void delete_file(const std::string& dos_name) {
   std::string path = host_path(dos_name);
-  if (unlink(path.c_str()) != 0) {
+  if (TEMP_FAILURE_RETRY(unlink(path.c_str())) != 0) {
     int error = errno;
     fail_with_errno(error, path, dos_name);
   }
+  note_deleted_entry(path);
 }
 
 void write_file(const std::string& dos_name, std::string_view bytes) {
   keep_writes_from_signalling();
   std::string path = host_path(dos_name);
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | kWithoutWaiting,
-                mode_for_new_files());
+  int fd = TEMP_FAILURE_RETRY(open(path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | kWithoutWaiting,
+                                   mode_for_new_files()));
   if (fd < 0) {
     int error = errno;
     fail_with_errno(error, path, dos_name);
   }
+  note_new_entry(path);
   refuse_unless_regular_file(fd, dos_name);
   int error = write_all(fd, bytes);
   if (close(fd) != 0 && error == 0) error = errno;
@@ -209,40 +370,44 @@ void replace_file(const std::string& dos_name, std::string_view bytes) {
   keep_writes_from_signalling();
   std::string path = host_path(dos_name);
   std::string directory = parent_of(path);
-  std::string temporary_name = directory + "/." + base_of(path) + ".XXXXXX";
+  std::string temporary_name = directory + "/." + name_in_directory(path) + ".XXXXXX";
   std::vector<char> temporary(temporary_name.begin(), temporary_name.end());
   temporary.push_back('\0');
-  int fd = mkstemp(temporary.data());
+  const std::optional<struct stat> old = status_of(path, dos_name);
+  mode_t mode = old ? (old->st_mode & 07777) : mode_for_new_files();
+  int fd = create_temporary(temporary);
   if (fd < 0) {
     int error = errno;
     fail_with_errno(error, path, dos_name);
   }
-  struct stat old {};
-  mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : mode_for_new_files();
   int error = 0;
-  if (fchmod(fd, mode) != 0) error = errno;
+  if (TEMP_FAILURE_RETRY(fchmod(fd, mode)) != 0) error = errno;
   if (error == 0) error = write_all(fd, bytes);
-  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (error == 0 && TEMP_FAILURE_RETRY(fsync(fd)) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.data(), path.c_str()) != 0) error = errno;
+  if (error == 0 && TEMP_FAILURE_RETRY(rename(temporary.data(), path.c_str())) != 0) error = errno;
   if (error != 0) {
     unlink(temporary.data());
     fail_with_errno(error, path, dos_name);
   }
-  int directory_fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  note_new_entry(path);
+  int directory_fd =
+      TEMP_FAILURE_RETRY(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory_fd >= 0) {
-    fsync(directory_fd);
+    TEMP_FAILURE_RETRY(fsync(directory_fd));
     close(directory_fd);
   }
 }
 
 BinaryFile open_binary(const std::string& dos_name) {
   std::string path = host_path(dos_name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting);
-  if (fd < 0 && errno == ENOENT && is_directory(parent_of(path))) {
+  int fd = TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting));
+  if (fd < 0 && errno == ENOENT && is_directory(parent_of(path), dos_name)) {
     // The board has not written this file yet: start it empty, as the
     // board itself would find it.
-    fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | kWithoutWaiting, mode_for_new_files());
+    fd = TEMP_FAILURE_RETRY(
+        open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | kWithoutWaiting, mode_for_new_files()));
+    if (fd >= 0) note_new_entry(path);
   }
   if (fd < 0) {
     int error = errno;
@@ -257,7 +422,7 @@ BinaryFile open_binary(const std::string& dos_name) {
 
 std::uint64_t file_length(const BinaryFile& file) {
   struct stat info {};
-  if (fstat(static_cast<int>(file.handle), &info) != 0) {
+  if (TEMP_FAILURE_RETRY(fstat(static_cast<int>(file.handle), &info)) != 0) {
     int error = errno;
     fail_with_errno(error, file.name, file.name);
   }
@@ -286,7 +451,7 @@ void close_binary(BinaryFile& file) {
 
 TextFile open_text(const std::string& dos_name) {
   std::string path = host_path(dos_name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting);
+  int fd = TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting));
   if (fd < 0) {
     int error = errno;
     fail_with_errno(error, path, dos_name);
@@ -327,6 +492,29 @@ std::optional<std::string> environment_variable(const std::string& name) {
   return std::nullopt;
 }
 
+NameMemory::~NameMemory() {
+  if (held && --remembered.holders == 0) remembered = RememberedNames{};
+}
+
+NameMemory remember_names_for_this_run() {
+  NameMemory memory;
+  memory.held = true;
+  ++remembered.holders;
+  return memory;
+}
+
+void note_home_directory_spelling(const std::string& home_directory, const std::string& spelling) {
+  if (!names_are_remembered()) return;
+  std::vector<std::string> home = components_of(home_directory);
+  if (is_absolute(home_directory) != is_absolute(spelling) ||
+      components_of(upper_case(spelling)) != home) {
+    return;
+  }
+  remembered.home_components = std::move(home);
+  remembered.home_spelling = components_of(spelling);
+  remembered.home_is_absolute = is_absolute(spelling);
+}
+
 CurrentDirectoryTurn::CurrentDirectoryTurn(CurrentDirectoryTurn&& other) noexcept
     : handle(other.handle) {
   other.handle = -1;
@@ -340,7 +528,7 @@ CurrentDirectoryTurn::~CurrentDirectoryTurn() {
 // whatever the batch file's state, and a run that dies gives it back.
 CurrentDirectoryTurn take_turn_in_current_directory() {
   CurrentDirectoryTurn turn;
-  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = TEMP_FAILURE_RETRY(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd < 0) return turn;
   int locked = flock(fd, LOCK_EX);
   while (locked != 0 && errno == EINTR) locked = flock(fd, LOCK_EX);

@@ -26,6 +26,8 @@ namespace last10ca::platform {
 namespace {
 
 constexpr std::size_t kTextBufferSize = std::size_t{1} << 20;
+static_assert(kTextBufferSize > kLongestLine,
+              "read_line cuts a line only once it fills the buffer");
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
@@ -133,6 +135,25 @@ HANDLE create_temporary_beside(const std::string& dos_name, std::wstring& tempor
   return INVALID_HANDLE_VALUE;
 }
 
+// Only these errors say that a name does not exist; any other (a disk or
+// network error, a file the system will not show) must not pass for a
+// missing file.
+bool means_missing(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 BinaryFile::~BinaryFile() {
@@ -143,9 +164,24 @@ TextFile::~TextFile() {
   close_handle(handle);
 }
 
+// The file system itself matches names without regard to case: nothing is
+// looked up or listed here, so there is nothing to remember either.
+NameMemory::~NameMemory() = default;
+
+NameMemory remember_names_for_this_run() {
+  NameMemory memory;
+  memory.held = true;
+  return memory;
+}
+
+void note_home_directory_spelling(const std::string&, const std::string&) {}
+
 bool file_exists(const std::string& dos_name) {
   DWORD attributes = GetFileAttributesW(wide_name(dos_name).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (means_missing(GetLastError())) return false;
+    fail(kAccessError, dos_name);
+  }
   // A directory is no file, and DOS's own existence test passes over
   // hidden and system files.
   return (attributes &

@@ -9,7 +9,8 @@
 // both separate components and each component is matched case-insensitively
 // against the directory's entries.
 //
-// Every failing operation throws RunError (error.h).
+// Every failing operation throws RunError (error.h); a system call that a
+// signal interrupts is made again.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +22,38 @@
 
 namespace last10ca::platform {
 
+// --- names ------------------------------------------------------------------
+
+// A run names all its files in the same few directories. While a NameMemory
+// is held, each directory of a DOS name is resolved once and each directory
+// of the host is listed at most once; the files the program itself creates
+// or deletes are kept in step. A file that another program creates during
+// the run under a spelling of other case is seen from the next run on.
+// Without a NameMemory every name is resolved afresh. The run holds one
+// from its start to its end.
+struct NameMemory {
+  bool held = false;
+
+  NameMemory() = default;
+  NameMemory(NameMemory&& other) noexcept;
+  NameMemory& operator=(NameMemory&&) = delete;
+  ~NameMemory();
+};
+
+NameMemory remember_names_for_this_run();
+
+// The home directory text and the value of pcexpress it was made from,
+// before upper-casing. On a host whose names have case, a directory that
+// may be passed through but not listed is found by that spelling, since the
+// upper-cased text matches none of its entries. Kept while names are
+// remembered.
+void note_home_directory_spelling(const std::string& home_directory, const std::string& spelling);
+
 // --- files ------------------------------------------------------------------
 
-// A file that exists and is neither hidden nor a system file.
+// A file that exists and is neither hidden nor a system file. Only the
+// system's word that the name does not exist makes it missing; any other
+// failure to look (a disk error) throws "Path/File access error".
 bool file_exists(const std::string& dos_name);
 
 void delete_file(const std::string& dos_name);
@@ -57,9 +87,14 @@ std::uint64_t file_length(const BinaryFile& file);
 void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, std::size_t size);
 void close_binary(BinaryFile& file);
 
+// The longest line that read_line gives; no real log or history line comes
+// near it, and a longer one is damage (a crash's tail of zeros).
+inline constexpr std::size_t kLongestLine = 32767;
+
 // A text file read line by line through a fixed buffer, so memory does not
-// grow with the file. Lines end at LF, with a CR right before it dropped; a
-// last line may lack its line end; a byte 26 ends the text.
+// grow with the file or with its lines. Lines end at LF, with a CR right
+// before it dropped; a last line may lack its line end; a byte 26 ends the
+// text.
 struct TextFile {
   std::intptr_t handle = -1;
   std::string name;
@@ -67,6 +102,7 @@ struct TextFile {
   std::size_t begin = 0;     // first unread byte in buffer
   std::size_t end = 0;       // one past the last valid byte in buffer
   bool source_done = false;  // the file has no bytes beyond buffer
+  std::string cut_line;      // the kept part of a line longer than the buffer
 
   TextFile() = default;
   TextFile(TextFile&& other) noexcept;
@@ -77,8 +113,10 @@ struct TextFile {
 TextFile open_text(const std::string& dos_name);
 // True when no line is left.
 bool end_of_text(TextFile& file);
-// The next line without its line end. Throws "Input past end of file" when no
-// line is left. The view stays valid until the next call on `file`.
+// The next line without its line end, cut to its first kLongestLine bytes;
+// the rest of a longer line is passed over up to its line end (a byte 26
+// there still ends the text). Throws "Input past end of file" when no line
+// is left. The view stays valid until the next call on `file`.
 std::string_view read_line(TextFile& file);
 // The unread text that is buffered now, refilled first when fewer than
 // `wanted` bytes or no whole line is buffered. It holds whole lines, each with

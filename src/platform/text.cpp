@@ -1,7 +1,6 @@
 #include "platform/text.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -66,7 +65,7 @@ std::size_t skip_digits(std::string_view text, std::size_t at) {
 }
 
 // The power of ten of the first significant digit of a number text, for one
-// that std::from_chars finds beyond the double range: below 0 the value is
+// that std::from_chars finds beyond the single range: below 0 the value is
 // tiny, as good as 0, otherwise huge. The exponent is read only as far as it
 // can still change the sign of the result.
 long long decimal_magnitude(std::string_view number) {
@@ -130,15 +129,17 @@ float number_value(std::string_view text) {
   }
   std::string number = text[start] == '.' ? std::string("0") : std::string();
   number.append(text.substr(start, at - start));
-  double value = 0;
+  // Read straight into single precision: one correct rounding, and the
+  // range is that of the rounded value, so the largest single's usual text
+  // is read although it lies a little above the largest single.
+  float value = 0;
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (ec == std::errc::result_out_of_range) {
     // Tiny values are as good as 0, however they are written.
     if (decimal_magnitude(number) < 0) return 0;
     fail(kOverflow, std::string(text));
   }
-  if (value > FLT_MAX) fail(kOverflow, std::string(text));
-  return static_cast<float>(negative ? -value : value);
+  return negative ? -value : value;
 }
 
 float round_half_even(float value) {

@@ -26,7 +26,11 @@ std::string look_up_home_directory() {
   if (trim_blanks(line).empty()) {
     fail(kPathNotFound, "the environment variable pcexpress is not set to the board's directory");
   }
-  return home_directory_from(line);
+  std::string home = home_directory_from(line);
+  // The upper-cased text names no directory of a host whose names have case
+  // where a directory cannot be listed; the platform then takes this one.
+  platform::note_home_directory_spelling(home, trim_blanks(line));
+  return home;
 }
 
 }  // namespace last10ca

@@ -1,0 +1,357 @@
+// Single system calls of a run on the sample board made to fail, one at a
+// time, through strace's fault injection: every open, stat, directory read,
+// read, fsync and rename that the program itself makes, once with EIO (a
+// failing disk) and once with EINTR (a signal). With EIO the run must end
+// normally with exactly the files of a run without faults, or with one line
+// naming the error, each of the two files either as before or as a run
+// without faults writes it, and no temporary file left behind. An
+// interrupted call is made again, so with EINTR every run must end normally.
+//
+// The calls of the dynamic loader, which come before the program's own, are
+// left out: a run is traced once, and the calls before the C library starts
+// its thread (set_tid_address) are counted and passed over.
+//
+// Also here: how many directory reads a run makes, with strace's count.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/error.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kFailingCalls = {"openat",  "newfstatat", "getdents64", "read",
+                                                "pread64", "fsync",      "rename"};
+constexpr const char* kLoaderDone = "set_tid_address";
+
+std::string strace_command(const std::string& options) {
+  return "strace -f -qq " + options;
+}
+
+// The sample board with a history file of an earlier day, so that a run
+// changes both files, and a bulletin of the previous run.
+struct Board {
+  TempDir home;
+  TempDir current;
+  bool upper_cased_home = false;
+
+  Board(const fs::path& sample, const std::string& history, bool upper_case)
+      : upper_cased_home(upper_case) {
+    for (const auto& entry : fs::directory_iterator(sample)) {
+      fs::copy_file(entry.path(), home / entry.path().filename().string());
+    }
+    write_bytes(home / "last10ca.dat", history);
+    write_bytes(current / "LAST10CA.ANS", kPreviousBulletin);
+  }
+
+  static constexpr const char* kPreviousBulletin = "the bulletin of the previous run\r\n";
+
+  std::string home_text() const { return upper_cased_home ? upper(home.str()) : home.str(); }
+  RunResult run(const std::string& prefix = "") const {
+    return run_last10ca(current.str(), home_text().c_str(), prefix);
+  }
+  std::string bulletin() const { return read_bytes(current / "LAST10CA.ANS"); }
+  std::string history() const { return read_bytes(home / "last10ca.dat"); }
+};
+
+// The sample board, written once, and its files before and after a run
+// without faults.
+struct Sample {
+  TempDir files;
+  std::string previous_history;
+  std::string bulletin;
+  std::string history;
+  std::set<std::string> home_entries;
+
+  Sample() {
+    EXPECT_EQ(run_tool({SAMPLE_HOST_TOOL, files.str()}), 0);
+    // Resume lines that the logs hold, so that the search for them is part
+    // of the run too.
+    std::ifstream log(files / "UDLOG2.TXT", std::ios::binary);
+    std::string first;
+    std::string second;
+    std::getline(log, first);
+    std::getline(log, second);
+    if (!second.empty() && second.back() == '\r') second.pop_back();
+    std::vector<std::string> lines = {"", second, "", "", "", "", "", "", ""};
+    lines.insert(lines.end(), {"03-13-1996", " 17 ", "1200", "300", " 5 ", " 2 "});
+    lines.insert(lines.end(), {"03-12-1996", " 9 ", "800", "100", " 3 ", " 1 "});
+    for (const std::string& line : lines) previous_history += line + "\r\n";
+    home_entries = entries_of(files.path);
+    home_entries.insert("last10ca.dat");
+  }
+};
+
+// How often a run makes each call, and how many of them the dynamic loader
+// makes before the program starts.
+struct CallCounts {
+  std::map<std::string, int> total;
+  std::map<std::string, int> loader;
+};
+
+CallCounts count_calls(const Board& board) {
+  TempDir trace_directory;
+  const fs::path trace = trace_directory / "trace";
+  std::string calls = kLoaderDone;
+  for (const std::string& call : kFailingCalls) calls += "," + call;
+  const RunResult result =
+      board.run(strace_command("-o " + shell_quote(trace.string()) + " -e trace=" + calls));
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  CallCounts counts;
+  bool loader_done = false;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string pid;
+    std::string call;
+    words >> pid >> call;
+    call = call.substr(0, call.find('('));
+    if (call == kLoaderDone) loader_done = true;
+    if (std::find(kFailingCalls.begin(), kFailingCalls.end(), call) == kFailingCalls.end()) {
+      continue;
+    }
+    ++counts.total[call];
+    if (!loader_done) ++counts.loader[call];
+  }
+  EXPECT_TRUE(loader_done) << "no " << kLoaderDone << " in the trace";
+  return counts;
+}
+
+struct Injection {
+  std::string call;
+  int occurrence = 0;
+  std::string error;  // EIO or EINTR
+  bool upper_cased_home = false;
+
+  std::string what() const {
+    return call + " #" + std::to_string(occurrence) + " " + error +
+           (upper_cased_home ? " (home upper-cased)" : "");
+  }
+};
+
+bool names_the_scratch_file(const std::string& line) {
+  const std::string tail = upper(line.substr(line.rfind(' ') + 1));
+  return tail == "PCEPATH.BAT\n";
+}
+
+// The error name of a line "last10ca: NAME: SUBJECT", or empty when the
+// output is anything else.
+std::string error_name(const std::string& output) {
+  const std::string start = "last10ca: ";
+  if (output.rfind(start, 0) != 0 || output.back() != '\n' ||
+      std::count(output.begin(), output.end(), '\n') != 1) {
+    return "";
+  }
+  for (const char* name : {last10ca::kFileNotFound, last10ca::kPathNotFound, last10ca::kAccessError,
+                           last10ca::kInputPastEnd, last10ca::kDiskFull, last10ca::kOverflow,
+                           last10ca::kIllegalFunctionCall, last10ca::kOutOfMemory}) {
+    const std::string prefix = start + name + ": ";
+    if (output.rfind(prefix, 0) == 0 && output.size() > prefix.size() + 1) return name;
+  }
+  return "";
+}
+
+// The outcome of one run with one failing call: "normal run", the error
+// name, or what is wrong with it.
+struct Outcome {
+  std::string kind;
+  std::string fault;  // empty when the run ended as required
+};
+
+Outcome run_with_injection(const Sample& sample, const Injection& injection) {
+  Board board(sample.files.path, sample.previous_history, injection.upper_cased_home);
+  const RunResult result = board.run(
+      strace_command("-o /dev/null -e inject=" + injection.call + ":error=" + injection.error +
+                     ":when=" + std::to_string(injection.occurrence)));
+  const std::string bulletin = board.bulletin();
+  const std::string history = board.history();
+  std::set<std::string> current_entries = entries_of(board.current.path);
+  const std::set<std::string> home_entries = entries_of(board.home.path);
+  Outcome outcome;
+  if (result.exit_code == 0 && result.output.empty()) {
+    outcome.kind = "normal run";
+    if (bulletin != sample.bulletin) outcome.fault = "bulletin differs from a normal run's";
+    if (history != sample.history) outcome.fault = "history file differs from a normal run's";
+  } else if (result.exit_code == 1 && !error_name(result.output).empty()) {
+    outcome.kind = error_name(result.output);
+    if (injection.error == "EINTR") outcome.fault = "an interrupted call was not made again";
+    if (bulletin != Board::kPreviousBulletin && bulletin != sample.bulletin) {
+      outcome.fault = "bulletin torn";
+    }
+    if (history != sample.previous_history && history != sample.history) {
+      outcome.fault = "history file torn";
+    }
+    if (history == sample.history && bulletin != sample.bulletin) {
+      outcome.fault = "history file saved without the bulletin";
+    }
+    // A failed lookup leaves its scratch file behind, by design.
+    if (names_the_scratch_file(result.output)) current_entries.erase("PCEPATH.BAT");
+  } else {
+    outcome.kind = "other";
+    outcome.fault = "exit " + std::to_string(result.exit_code) + ": " + result.output;
+  }
+  if (current_entries != std::set<std::string>{"LAST10CA.ANS"} ||
+      home_entries != sample.home_entries) {
+    outcome.fault = "a file left behind or missing";
+  }
+  return outcome;
+}
+
+bool sanitized_build() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+TEST(SystemCallFailure, EveryCallOfASampleRunFailingInTurnWithEioAndEintr) {
+  if (sanitized_build()) {
+    GTEST_SKIP() << "the sanitizer runtime makes calls of its own after the loader, and its "
+                    "leak check cannot run under a tracer";
+  }
+  Sample sample;
+  {
+    Board board(sample.files.path, sample.previous_history, false);
+    ASSERT_EQ(board.run().exit_code, 0);
+    sample.bulletin = board.bulletin();
+    sample.history = board.history();
+    ASSERT_NE(sample.history, sample.previous_history);
+  }
+  std::vector<Injection> injections;
+  std::map<std::string, int> program_calls;
+  for (bool upper_cased_home : {false, true}) {
+    const CallCounts counts =
+        count_calls(Board(sample.files.path, sample.previous_history, upper_cased_home));
+    for (const std::string& call : kFailingCalls) {
+      const int total = counts.total.count(call) ? counts.total.at(call) : 0;
+      const int loader = counts.loader.count(call) ? counts.loader.at(call) : 0;
+      program_calls[call] += total - loader;
+      for (int occurrence = loader + 1; occurrence <= total; ++occurrence) {
+        for (const char* error : {"EIO", "EINTR"}) {
+          injections.push_back({call, occurrence, error, upper_cased_home});
+        }
+      }
+    }
+  }
+  ASSERT_GT(program_calls["openat"], 5);
+  ASSERT_GT(program_calls["rename"], 1);
+
+  std::atomic<std::size_t> next{0};
+  std::mutex tally_lock;
+  std::map<std::string, std::map<std::string, int>> outcomes;  // error -> kind -> runs
+  std::vector<std::string> faults;
+  std::map<std::string, int> fault_kinds;
+  std::vector<std::thread> workers;
+  const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+  for (unsigned worker = 0; worker < threads; ++worker) {
+    workers.emplace_back([&] {
+      for (std::size_t i; (i = next++) < injections.size();) {
+        const Outcome outcome = run_with_injection(sample, injections[i]);
+        const std::lock_guard<std::mutex> hold(tally_lock);
+        ++outcomes[injections[i].error][outcome.kind];
+        if (outcome.fault.empty()) continue;
+        ++fault_kinds[injections[i].error + ": " +
+                      outcome.fault.substr(0, outcome.fault.find(':'))];
+        faults.push_back(injections[i].what() + ": " + outcome.fault);
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::sort(faults.begin(), faults.end());
+  for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 20); ++i) {
+    ADD_FAILURE() << faults[i];
+  }
+  EXPECT_EQ(faults.size(), 0u);
+
+  std::cout << "system call failures: " << injections.size() << " runs, of the program's calls";
+  for (const auto& [call, count] : program_calls) std::cout << " " << call << " " << count;
+  std::cout << " (both spellings of the home directory)\n";
+  for (const auto& [error, kinds] : outcomes) {
+    std::cout << "  " << error << ":";
+    for (const auto& [kind, runs] : kinds) std::cout << " " << kind << " " << runs << ";";
+    std::cout << "\n";
+  }
+  std::cout << "  runs not as required: " << faults.size() << "\n";
+  for (const auto& [kind, runs] : fault_kinds) std::cout << "    " << kind << ": " << runs << "\n";
+}
+
+// --- directory reads ---------------------------------------------------------------
+
+// The directories of a run's names are each listed at most once; strace -c
+// counts the directory reads (two or more per listing: the last one finds
+// the end).
+TEST(DirectoryReads, RunWithoutLogsListsEachDirectoryOnce) {
+  if (sanitized_build()) GTEST_SKIP() << "the sanitizer's leak check cannot run under a tracer";
+  Sample sample;
+  for (const auto& entry : fs::directory_iterator(sample.files.path)) {
+    if (entry.path().filename().string().rfind("UDLOG", 0) == 0) fs::remove(entry.path());
+  }
+  for (bool upper_cased_home : {false, true}) {
+    Board board(sample.files.path, sample.previous_history, upper_cased_home);
+    TempDir trace_directory;
+    const fs::path summary = trace_directory / "summary";
+    const fs::path trace = trace_directory / "trace";
+    RunResult result = board.run(strace_command("-c -o " + shell_quote(summary.string())));
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    int directory_reads = 0;
+    std::ifstream in(summary);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> columns;
+      for (std::string word; words >> word;) columns.push_back(word);
+      if (columns.size() >= 5 && columns.back() == "getdents64") {
+        directory_reads = std::stoi(columns[3]);
+      }
+    }
+    EXPECT_LE(directory_reads, 24);
+    EXPECT_GT(directory_reads, 0);
+
+    // Which directories were opened for listing, and how often.
+    result = board.run(
+        strace_command("-o " + shell_quote(trace.string()) + " -e trace=openat -e signal=none"));
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    std::map<std::string, int> listings;
+    std::ifstream calls(trace);
+    for (std::string line; std::getline(calls, line);) {
+      if (line.find("O_DIRECTORY") == std::string::npos ||
+          line.find("O_NONBLOCK") == std::string::npos) {
+        continue;
+      }
+      const std::size_t open = line.find('"');
+      ++listings[line.substr(open + 1, line.find('"', open + 1) - open - 1)];
+    }
+    for (const auto& [directory, times] : listings) {
+      EXPECT_EQ(times, 1) << directory << " listed " << times << " times";
+    }
+    std::cout << "directory reads of a run without logs, home directory "
+              << (upper_cased_home ? "upper-cased" : "spelled as on disk") << ": "
+              << directory_reads << " (strace -c), " << listings.size()
+              << " directories listed once each\n";
+  }
+}
+
+}  // namespace
+
+#endif  // _WIN32
