@@ -82,7 +82,7 @@ struct Sample {
   std::set<std::string> home_entries;
 
   Sample() {
-    EXPECT_EQ(run_tool({SAMPLE_HOST_TOOL, files.str()}), 0);
+    EXPECT_EQ(make_sample_board(files.str()), 0);
     // Resume lines that the logs hold, so that the search for them is part
     // of the run too.
     std::ifstream log(files / "UDLOG2.TXT", std::ios::binary);
@@ -226,11 +226,18 @@ bool sanitized_build() {
   return false;
 }
 
+// Under a processor emulator strace sees the emulator's own calls, not the
+// program's.
+bool emulated_build() {
+  return !std::string(TARGET_EMULATOR).empty();
+}
+
 TEST(SystemCallFailure, EveryCallOfASampleRunFailingInTurnWithEioAndEintr) {
   if (sanitized_build()) {
     GTEST_SKIP() << "the sanitizer runtime makes calls of its own after the loader, and its "
                     "leak check cannot run under a tracer";
   }
+  if (emulated_build()) GTEST_SKIP() << "strace would fail the emulator's calls, not the program's";
   Sample sample;
   {
     Board board(sample.files.path, sample.previous_history, false);
@@ -304,6 +311,8 @@ TEST(SystemCallFailure, EveryCallOfASampleRunFailingInTurnWithEioAndEintr) {
 // the end).
 TEST(DirectoryReads, RunWithoutLogsListsEachDirectoryOnce) {
   if (sanitized_build()) GTEST_SKIP() << "the sanitizer's leak check cannot run under a tracer";
+  if (emulated_build())
+    GTEST_SKIP() << "strace would count the emulator's calls, not the program's";
   Sample sample;
   for (const auto& entry : fs::directory_iterator(sample.files.path)) {
     if (entry.path().filename().string().rfind("UDLOG", 0) == 0) fs::remove(entry.path());
