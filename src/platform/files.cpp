@@ -49,6 +49,11 @@ BinaryFile::BinaryFile(BinaryFile&& other) noexcept
   other.handle = -1;
 }
 
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept
+    : handle(other.handle), name(std::move(other.name)) {
+  other.handle = -1;
+}
+
 TextFile::TextFile(TextFile&& other) noexcept
     : handle(other.handle),
       name(std::move(other.name)),
