@@ -105,7 +105,7 @@ struct TextFile {
 TextFile open_text(const std::string& dos_name);
 // The scratch file as it stands now, read from its start through a handle of
 // its own, so no name is looked up again.
-TextFile read_back(const ScratchFile& file);
+TextFile read_back(const ScratchFile& scratch);
 // True when no line is left.
 bool end_of_text(TextFile& file);
 // The next line without its line end. Throws "Input past end of file" when no
