@@ -7,12 +7,18 @@
 
 #ifndef _WIN32
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/as_other_user.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -127,6 +133,48 @@ TEST(ConcurrentRuns, ThirtyTwoAtOnceInOneCurrentDirectoryWriteWholeFiles) {
   }
   std::cout << "concurrent runs in one directory: " << kRounds * kRuns << " started, " << normal
             << " ended normally; " << whole << " of " << 2 * kRounds << " files found whole\n";
+}
+
+// Another program holds the current directory locked, so that no run gets
+// its turn: after the bounded wait all 32 go on at once, each with a batch
+// file of its own.
+TEST(ConcurrentRuns, ThirtyTwoAtOnceInADirectoryHeldLockedGoOnWithoutTheirTurn) {
+  const Files single = single_run_files();
+  TempDir home;
+  TempDir current;
+  write_sample_board(home);
+  std::filesystem::permissions(current.path, std::filesystem::perms::all);
+  int release[2];
+  ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+  const int directory = open(current.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(flock(directory, LOCK_EX), 0);
+  // The lock is held by a child of its own, as nobody where the suite runs
+  // as root, until the burst is over.
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(release[1]);
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+    char ignored = 0;
+    while (read(release[0], &ignored, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(directory);  // the child's copy keeps the lock
+  close(release[0]);
+  const std::vector<std::string> one_directory(kRuns, current.str());
+  const int normal = expect_all_ended_normally(run_burst(home, one_directory), 1);
+  close(release[1]);
+  waitpid(holder, nullptr, 0);
+  const std::string bulletin = read_bytes(current / "LAST10CA.ANS");
+  const std::string history = read_bytes(home / "last10ca.dat");
+  EXPECT_EQ(bulletin, single.bulletin);
+  EXPECT_EQ(history, single.history);
+  EXPECT_EQ(entries_of(current.path), std::set<std::string>{"LAST10CA.ANS"});
+  EXPECT_EQ(entries_of(home.path), kBoardFiles);
+  std::cout << "concurrent runs in a directory held locked: " << kRuns << " started, " << normal
+            << " ended normally; " << (bulletin == single.bulletin) + (history == single.history)
+            << " of 2 files found whole\n";
 }
 
 TEST(ConcurrentRuns, ThirtyTwoAtOnceInTheirOwnDirectoriesShareOneHistoryFile) {

@@ -9,8 +9,6 @@
 
 #ifndef _WIN32
 
-#include <fcntl.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,9 +30,8 @@
 #include "run/run.h"
 #include "support/caller_record.h"
 #include "support/run_binary.h"
+#include "support/run_limited.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -42,83 +39,8 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 constexpr const char* kOnDecember22 = "faketime '2026-12-22 10:00:00'";
-constexpr uid_t kNobody = 65534;
 // The batch line "@echo %pcexpress% >PCEPATH.BAT" and its CR LF.
 constexpr std::size_t kBatchFileSize = 32;
-
-// --- running the binary under a limit or as another user ----------------------
-
-struct Limits {
-  std::optional<rlim_t> file_size;  // bytes any one file may reach
-  bool unprivileged = false;        // as nobody when the test runs as root
-};
-
-// The binary in `current` with pcexpress set to `home`, started directly so
-// that a file-size limit holds to the byte. The child only calls what is
-// safe between fork and exec, since several threads start runs at once.
-// `peak_kilobytes`, when given, receives the run's peak resident memory.
-RunResult run_limited(const std::string& current, const std::string& home, const Limits& limits,
-                      long* peak_kilobytes = nullptr) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).substr(0, 10) != "pcexpress=") environment.emplace_back(*entry);
-  }
-  environment.push_back("pcexpress=" + home);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string binary = LAST10CA_BINARY;
-  const bool switch_user = limits.unprivileged && geteuid() == 0;
-  // Opened while still root: the build tree may lie where nobody may not
-  // go, and a program started from an open file needs no path to it. An
-  // emulator (qemu, in a cross-build) is given the program as the open
-  // file's name under /proc, which needs no path either.
-  const int program = open(binary.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string emulator = TARGET_EMULATOR;
-  std::string program_file = "/proc/self/fd/" + std::to_string(program);
-  char* argv[] = {binary.data(), nullptr};
-  char* emulator_argv[] = {emulator.data(), program_file.data(), nullptr};
-
-  RunResult result;
-  int output[2];
-  if (program < 0 || pipe2(output, O_CLOEXEC) != 0) return result;
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(output[1], 1);
-    dup2(output[1], 2);
-    if (chdir(current.c_str()) != 0) _exit(125);
-    if (limits.file_size) {
-      const rlimit limit{*limits.file_size, *limits.file_size};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-    }
-    if (switch_user &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      _exit(125);
-    }
-    if (emulator.empty()) {
-      fexecve(program, argv, envp.data());
-    } else if (fcntl(program, F_SETFD, 0) == 0) {
-      execve(emulator.c_str(), emulator_argv, envp.data());
-    }
-    _exit(127);
-  }
-  close(program);
-  close(output[1]);
-  char chunk[4096];
-  for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    result.output.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(output[0]);
-  int status = 0;
-  rusage usage{};
-  if (child > 0 && wait4(child, &status, 0, &usage) == child) {
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (peak_kilobytes != nullptr) *peak_kilobytes = usage.ru_maxrss;
-  }
-  return result;
-}
 
 // --- the board ------------------------------------------------------------------
 
@@ -206,10 +128,8 @@ void check_limited_run(Board& board, std::size_t limit, const Files& complete, O
   const RunResult result = board.run({limit, false});
   std::string failed_file;
   std::string bulletin = board.previous_bulletin;
-  std::set<std::string> current_entries = {"LAST10CA.ANS"};
   if (limit < scratch_size) {
-    failed_file = "PCEPATH.BAT";  // the lookup's scratch file, which may stay behind
-    if (fs::exists(board.current / "PCEPATH.BAT")) current_entries.insert("PCEPATH.BAT");
+    failed_file = "PCEPATH.BAT";  // the lookup's scratch file, deleted all the same
   } else if (limit < complete.bulletin.size()) {
     failed_file = "LAST10CA.ANS";
   } else {
@@ -223,12 +143,11 @@ void check_limited_run(Board& board, std::size_t limit, const Files& complete, O
     fault = "bulletin not as before";
   } else if (board.history() != board.previous_history) {
     fault = "history file not as before";
-  } else if (entries_of(board.current.path) != current_entries ||
+  } else if (entries_of(board.current.path) != std::set<std::string>{"LAST10CA.ANS"} ||
              entries_of(board.home.path) != kBoardFiles) {
     fault = "a file left behind";
   }
   board.previous_bulletin = board.bulletin();
-  fs::remove(board.current / "PCEPATH.BAT");
   ++tally.tried;
   if (fault.empty()) {
     ++tally.survived;
@@ -467,8 +386,8 @@ TEST(UnlistableDirectory, BoardBelowItIsFoundByTheSpellingOfPcexpress) {
 }
 
 // A current directory that may be written but not listed (mode 0333): the
-// scratch file is read back under its lower-case name, which the program
-// finds as the file it has just created.
+// scratch file is read back through its handle, and the bulletin still
+// finds its name.
 TEST(UnlistableDirectory, CurrentDirectoryThatCannotBeListedStillGetsItsBulletin) {
   const Files complete = complete_files();
   Board board;
@@ -502,6 +421,69 @@ TEST(LongLines, HistoryFileOf256MiBWithoutALineEndEndsNormallyInLittleMemory) {
   EXPECT_EQ(history.substr(0, 32767 + 2), std::string(32767, '\0') + "\r\n");
   std::cout << "history file of 256 MiB without a line end: peak memory " << peak_kilobytes
             << " KiB\n";
+}
+
+// --- read-only files ------------------------------------------------------------
+
+// A file without any write permission bit is kept, by root as by anyone: the
+// run ends with the error naming it. The bulletin is written before the
+// history file, so a read-only bulletin keeps both, and a read-only history
+// file comes after a new bulletin. A file with a write bit left is replaced
+// as any other, even where the runner may not write the file itself.
+TEST(ReadOnlyFiles, EndTheRunForRootAndForNobody) {
+  // A normal run on today's clock, as the runs below.
+  Board reference;
+  ASSERT_EQ(reference.run().exit_code, 0);
+  const Files complete{reference.bulletin(), reference.history()};
+  using fs::perms;
+  struct Case {
+    bool history_file;  // else the bulletin
+    perms mode;
+    bool read_only;
+  };
+  const Case cases[] = {
+      // The bulletin is never read.
+      {false, perms::owner_read | perms::group_read | perms::others_read, true},
+      {false, perms::owner_read, true},
+      {false, perms::owner_read | perms::owner_exec | perms::others_exec, true},
+      {false, perms::owner_read | perms::owner_write | perms::others_read, false},
+      // The history file is read first, so nobody must be able to read it.
+      {true, perms::owner_read | perms::group_read | perms::others_read, true},
+      {true, perms::others_read, true},
+      {true, perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec, true},
+      {true, perms::owner_write | perms::group_read | perms::others_read, false},
+  };
+  int tried = 0;
+  for (const bool unprivileged : {false, true}) {
+    for (const Case& c : cases) {
+      Board board;
+      const fs::path file =
+          c.history_file ? board.home / "last10ca.dat" : board.current / "LAST10CA.ANS";
+      fs::permissions(file, c.mode);
+      const RunResult result = board.run({std::nullopt, unprivileged});
+      ++tried;
+      const std::string what = file.filename().string() + " mode " +
+                               std::to_string(static_cast<int>(c.mode)) +
+                               (unprivileged ? " as nobody" : " as the test's user");
+      if (c.read_only) {
+        const std::string named = c.history_file ? board.dos_name("last10ca.dat") : "LAST10CA.ANS";
+        EXPECT_EQ(result.exit_code, 1) << what;
+        EXPECT_EQ(result.output, "last10ca: Path/File access error: " + named + "\n") << what;
+        EXPECT_EQ(board.bulletin(), c.history_file ? complete.bulletin : board.previous_bulletin)
+            << what;
+        EXPECT_EQ(board.history(), board.previous_history) << what;
+        EXPECT_EQ(fs::status(file).permissions(), c.mode) << what;
+      } else {
+        EXPECT_EQ(result.exit_code, 0) << what << ": " << result.output;
+        EXPECT_EQ(board.bulletin(), complete.bulletin) << what;
+        EXPECT_EQ(board.history(), complete.history) << what;
+        EXPECT_EQ(fs::status(file).permissions(), c.mode) << what << ": the bits carry over";
+      }
+      EXPECT_EQ(entries_of(board.current.path), std::set<std::string>{"LAST10CA.ANS"}) << what;
+      EXPECT_EQ(entries_of(board.home.path), kBoardFiles) << what;
+    }
+  }
+  std::cout << "read-only files: " << tried << " runs tried\n";
 }
 
 // --- a transfer log missing among the nodes ----------------------------------------

@@ -1,6 +1,14 @@
 #include "run/home_directory.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <csignal>
+#include <fstream>
 
 #include "platform/error.h"
 #include "platform/platform.h"
@@ -83,7 +91,125 @@ TEST(HomeDirectory, UnsetOrBlankVariableEndsTheRun) {
   }
 }
 
+TEST(HomeDirectory, OnlyTheProgramsOwnLineIsCarriedOut) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path);
+  ScopedEnvironment variable("pcexpress", "c:\\pce");
+  platform::ScratchFile batch = platform::create_scratch_file(kBatchFileName);
+  platform::write_scratch_file(batch, kBatchLine);
+  // What another program adds to the file is never run, nor read back as
+  // the first line.
+  {
+    std::ofstream other(dir / "PCEPATH.BAT", std::ios::binary | std::ios::app);
+    other << "@echo planted >PLANTED.TXT\r\n";
+  }
+  platform::run_batch_file(batch, kBatchLine);
+  platform::TextFile captured = platform::read_back(batch);
+  EXPECT_EQ(platform::read_line(captured), "c:\\pce ");
+  platform::close_text(captured);
+  platform::delete_scratch_file(batch);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+TEST(HomeDirectory, ALineOfTheProgramsWritesOnlyIntoTheBatchFile) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path);
+  platform::ScratchFile batch = platform::create_scratch_file(kBatchFileName);
+  for (const char* line : {"@echo x >OTHER.TXT\r\n", "@echo x >..\\PCEPATH.BAT\r\n"}) {
+    try {
+      platform::run_batch_file(batch, line);
+      ADD_FAILURE() << "no error: " << line;
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.name, kIllegalFunctionCall) << line;
+    }
+  }
+  // The name matches whatever the case, as DOS names do.
+  platform::run_batch_file(batch, "echo one >pcepath.bat\r\n");
+  platform::TextFile captured = platform::read_back(batch);
+  EXPECT_EQ(platform::read_line(captured), "one ");
+  platform::close_text(captured);
+  platform::delete_scratch_file(batch);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
 #ifndef _WIN32
+// Whatever another user put at the name PCEPATH.BAT is removed, never
+// written through: a link to a file, a link that leads nowhere, a link to a
+// directory. What a link points to stays as it was.
+TEST(HomeDirectory, LinkAtTheBatchFileNameIsRemovedNotFollowed) {
+  TempDir elsewhere;
+  testing_support::write_bytes(elsewhere / "caller-log", "the board's caller log");
+  std::filesystem::create_directory(elsewhere / "directory");
+  for (const char* target : {"caller-log", "not-there", "directory"}) {
+    TempDir dir;
+    ScopedCurrentDirectory here(dir.path);
+    std::filesystem::create_symlink(elsewhere / target, dir / "PCEPATH.BAT");
+    EXPECT_EQ(looked_up("c:\\pce"), "C:\\PCE\\") << target;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << target;
+    EXPECT_EQ(testing_support::read_bytes(elsewhere / "caller-log"), "the board's caller log");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "not-there")) << target;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere / "directory")) << target;
+  }
+}
+
+// On a file system that tells case apart, pcepath.bat is another file.
+TEST(HomeDirectory, StaleLowerCaseBatchFileIsNeitherReadNorDeleted) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path);
+  const std::string stale = "/srv/other/board \r\n";
+  testing_support::write_bytes(dir / "pcepath.bat", stale);
+  EXPECT_EQ(looked_up("c:\\pce"), "C:\\PCE\\");
+  EXPECT_EQ(testing_support::read_bytes(dir / "pcepath.bat"), stale);
+  EXPECT_FALSE(std::filesystem::exists(dir / "PCEPATH.BAT"));
+}
+
+TEST(HomeDirectory, FailingWriteOfTheBatchFileLeavesNoFile) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path);
+  // File-size limits of 0 and 31 bytes fail the batch line (32 bytes); 32
+  // bytes fail the captured line (the value's 36 bytes, a blank, CR LF).
+  ScopedEnvironment variable("pcexpress", ("c:\\pce" + std::string(30, 'x')).c_str());
+  for (rlim_t limit : {0, 31, 32}) {
+    const pid_t child = fork();
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(125);
+      try {
+        look_up_home_directory();
+      } catch (const RunError& error) {
+        _exit(error.name == kDiskFull && error.subject == "PCEPATH.BAT" ? 42 : 43);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << "limit " << limit;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "limit " << limit;
+  }
+}
+
+// Write and search permission without read: the directory cannot be
+// listed, and the batch file is read back and deleted all the same.
+TEST(HomeDirectory, CurrentDirectoryThatCannotBeListed) {
+  TempDir dir;
+  ScopedCurrentDirectory here(dir.path);
+  std::filesystem::permissions(
+      dir.path, std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec |
+                    std::filesystem::perms::group_write | std::filesystem::perms::group_exec |
+                    std::filesystem::perms::others_write | std::filesystem::perms::others_exec);
+  int status = testing_support::exit_status_as_other_user(dir.path, [] {
+    try {
+      return looked_up("c:\\pce") == "C:\\PCE\\" ? 0 : 1;
+    } catch (const RunError&) {
+      return 2;
+    }
+  });
+  EXPECT_EQ(status, 0);
+  std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
 TEST(HomeDirectory, UnwritableCurrentDirectoryFailsAtTheBatchFile) {
   TempDir dir;
   ScopedCurrentDirectory here(dir.path);

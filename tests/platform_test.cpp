@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -160,7 +161,7 @@ TEST(DosNames, RememberedNamesFollowTheProgramsOwnFiles) {
   TempDir dir;
   const platform::NameMemory names = platform::remember_names_for_this_run();
   EXPECT_FALSE(platform::file_exists(dir.home() + "scratch.bat"));
-  platform::write_file(dir.home() + "SCRATCH.BAT", "line\r\n");
+  platform::replace_file(dir.home() + "SCRATCH.BAT", "line\r\n");
   EXPECT_TRUE(platform::file_exists(dir.home() + "scratch.bat"));
   platform::TextFile file = platform::open_text(dir.home() + "scratch.bat");
   EXPECT_EQ(platform::read_line(file), "line");
@@ -312,6 +313,106 @@ TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   int files = 0;
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.path)) ++files;
   EXPECT_EQ(files, 1);
+}
+
+namespace fs = std::filesystem;
+
+fs::perms mode_of_new_files() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<fs::perms>(0666 & ~mask);
+}
+
+TEST(ReplaceFile, TakesOverOnlyThePermissionBitsOfARegularFile) {
+  using fs::perms;
+  struct Case {
+    perms old_mode;
+    perms new_mode;
+  };
+  const Case cases[] = {
+      {perms::set_uid | static_cast<perms>(0755), static_cast<perms>(0755)},
+      {perms::set_gid | static_cast<perms>(0750), static_cast<perms>(0750)},
+      {perms::sticky_bit | static_cast<perms>(0777), static_cast<perms>(0777)},
+      {perms::set_uid | perms::set_gid | perms::sticky_bit | static_cast<perms>(0604),
+       static_cast<perms>(0604)},
+      {static_cast<perms>(0640), static_cast<perms>(0640)},
+      {static_cast<perms>(0200), static_cast<perms>(0200)},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_bytes(dir / "LAST10CA.ANS", "old");
+    fs::permissions(dir / "LAST10CA.ANS", c.old_mode);
+    platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
+    EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
+    EXPECT_EQ(fs::status(dir / "LAST10CA.ANS").permissions(), c.new_mode)
+        << static_cast<int>(c.old_mode);
+  }
+}
+
+// A link planted at the name must not lend its target's mode, nor lead the
+// write anywhere: the link itself is replaced by a new file.
+TEST(ReplaceFile, LinkIsReplacedByANewFileAndItsTargetKept) {
+  TempDir elsewhere;
+  write_bytes(elsewhere / "setuid-program", "a program");
+  fs::permissions(elsewhere / "setuid-program", fs::perms::set_uid | static_cast<fs::perms>(0755));
+  for (const char* target : {"setuid-program", "not-there"}) {
+    TempDir dir;
+    fs::create_symlink(elsewhere / target, dir / "LAST10CA.ANS");
+    platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
+    EXPECT_FALSE(fs::is_symlink(dir / "LAST10CA.ANS")) << target;
+    EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new") << target;
+    EXPECT_EQ(fs::status(dir / "LAST10CA.ANS").permissions(), mode_of_new_files()) << target;
+  }
+  EXPECT_EQ(read_bytes(elsewhere / "setuid-program"), "a program");
+  EXPECT_EQ(fs::status(elsewhere / "setuid-program").permissions(),
+            fs::perms::set_uid | static_cast<fs::perms>(0755));
+  EXPECT_FALSE(fs::exists(elsewhere / "not-there"));
+}
+
+// A bulletin that the board reads through its group stays readable to it.
+// Where the runner may not give the file that group, the replace goes
+// through with the runner's own.
+TEST(ReplaceFile, KeepsTheGroupWhereTheRunnerMaySetIt) {
+  constexpr gid_t kOtherGroup = 65534;  // nogroup: neither root's nor the test's own
+  if (geteuid() == 0) {
+    TempDir dir;
+    write_bytes(dir / "LAST10CA.ANS", "old");
+    ASSERT_EQ(chown((dir / "LAST10CA.ANS").c_str(), 0, kOtherGroup), 0);
+    fs::permissions(dir / "LAST10CA.ANS", static_cast<fs::perms>(0640));
+    platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "LAST10CA.ANS").c_str(), &info), 0);
+    EXPECT_EQ(info.st_gid, kOtherGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+  }
+  TempDir dir;
+  write_bytes(dir / "LAST10CA.ANS", "old");
+  fs::permissions(dir / "LAST10CA.ANS", static_cast<fs::perms>(0640));
+  const std::string name = dir.home() + "LAST10CA.ANS";
+  // As nobody the file's group (root's, or the test user's) cannot be set.
+  int status = testing_support::exit_status_as_other_user(dir.path, [&name] {
+    try {
+      platform::replace_file(name, "new");
+    } catch (const RunError&) {
+      return 1;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "LAST10CA.ANS").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(BinaryFiles, MissingFileIsNotCreatedThroughALink) {
+  TempDir elsewhere;
+  TempDir dir;
+  fs::create_symlink(elsewhere / "created", dir / "LASTCALL.DAT");
+  auto open_binary = [](const std::string& name) { platform::open_binary(name); };
+  EXPECT_EQ(error_name_of(open_binary, dir.home() + "LASTCALL.DAT"), kAccessError);
+  EXPECT_FALSE(fs::exists(elsewhere / "created"));
+  EXPECT_TRUE(fs::is_symlink(dir / "LASTCALL.DAT"));
 }
 
 TEST(ReplaceFile, UnwritableDirectoryIsAnAccessError) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -195,6 +197,51 @@ TEST(SharingViolations, AreAccessErrorsAndLeaveTheOldFile) {
   last10ca::platform::replace_file(dir.home() + "LAST10CA.ANS", "new bulletin");
   EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new bulletin");
   EXPECT_EQ(entries_in(dir.path), 2);
+}
+
+// A program that shows the bulletin holds it open for a moment; the replace
+// waits for it to let go.
+TEST(SharingViolations, ReplaceWaitsForAHandleThatIsLetGo) {
+  TempDir dir;
+  write_bytes(dir / "LAST10CA.ANS", "old bulletin");
+  auto bulletin = std::make_unique<HeldFile>(dir / "LAST10CA.ANS");
+  ASSERT_NE(bulletin->handle, INVALID_HANDLE_VALUE);
+  const std::string name = dir.home() + "LAST10CA.ANS";
+  std::thread viewer([&bulletin] {
+    Sleep(1000);
+    bulletin.reset();
+  });
+  last10ca::platform::replace_file(name, "new bulletin");
+  viewer.join();
+  EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new bulletin");
+  EXPECT_EQ(entries_in(dir.path), 1);
+}
+
+// The read-only attribute keeps a file: a sysop's way to keep a bulletin in
+// place. The bulletin is written before the history file.
+TEST(ReadOnlyFiles, EndTheRunWithTheFileAsItWas) {
+  for (const bool history_read_only : {false, true}) {
+    Board board;
+    write_bytes(board.current / "LAST10CA.ANS", "previous bulletin");
+    write_bytes(board.home / "last10ca.dat", history_file(kEarlierHistory));
+    const std::filesystem::path file =
+        history_read_only ? board.home / "last10ca.dat" : board.current / "LAST10CA.ANS";
+    ASSERT_TRUE(SetFileAttributesA(file.string().c_str(), FILE_ATTRIBUTE_READONLY));
+    RunResult result = board.run();
+    std::string home = board.home.str();
+    for (char& c : home) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const std::string named = history_read_only ? home + "\\last10ca.dat" : "LAST10CA.ANS";
+    EXPECT_EQ(result.exit_code, 1) << named;
+    EXPECT_EQ(result.output, "last10ca: Path/File access error: " + named + "\r\n");
+    EXPECT_EQ(board.history(), history_file(kEarlierHistory)) << named;
+    if (history_read_only) {
+      EXPECT_NE(board.bulletin(), "previous bulletin");
+    } else {
+      EXPECT_EQ(board.bulletin(), "previous bulletin");
+    }
+    EXPECT_NE(GetFileAttributesA(file.string().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesA(file.string().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 TEST(DriveLetters, BoardDirectoryWithDriveAndBackslashesInAnyCase) {

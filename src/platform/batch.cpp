@@ -1,14 +1,17 @@
 // The command-interpreter step, carried out in process. The program writes
-// its own one-line batch file ("@echo %pcexpress% >PCEPATH.BAT"); this reads
-// it back and does what COMMAND.COM would do with such a line, without ever
-// starting a shell. The redirection target is taken from the line as written,
+// its own one-line batch file ("@echo %pcexpress% >PCEPATH.BAT"); this does
+// what COMMAND.COM would do with that line, without ever starting a shell.
+// It carries out the line as the program wrote it, not as the file holds it
+// by now, since anyone who may write the current directory may have added
+// to the file. The redirection target is taken from the line as written,
 // before any variable is expanded, so a variable's value can never change
-// which file is written or run anything.
+// which file is written or run anything; and the one target a line of the
+// program's names is the batch file itself.
 #include <string>
-#include <vector>
 
 #include "platform/error.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace last10ca::platform {
 namespace {
@@ -52,7 +55,12 @@ std::string expand_variables(std::string_view text) {
   return result;
 }
 
-void carry_out(std::string_view line) {
+// DOS names are not case-sensitive.
+bool same_dos_name(std::string_view a, std::string_view b) {
+  return upper_case(a) == upper_case(b);
+}
+
+void carry_out(std::string_view line, ScratchFile& batch) {
   std::string_view command = trimmed(line);
   if (!command.empty() && command.front() == '@') command = trimmed(command.substr(1));
   if (command.empty()) return;
@@ -63,19 +71,20 @@ void carry_out(std::string_view line) {
   if (redirect == std::string_view::npos) fail(kIllegalFunctionCall, std::string(command));
   std::string_view target = trimmed(rest.substr(redirect + 1));
   if (target.empty() || target.front() == '>') fail(kIllegalFunctionCall, std::string(command));
-  write_file(std::string(target), expand_variables(rest.substr(0, redirect)) + "\r\n");
+  if (!same_dos_name(target, batch.name)) fail(kIllegalFunctionCall, std::string(command));
+  write_scratch_file(batch, expand_variables(rest.substr(0, redirect)) + "\r\n");
 }
 
 }  // namespace
 
-void run_batch_file(const std::string& dos_name) {
-  std::vector<std::string> lines;
-  {
-    TextFile batch = open_text(dos_name);
-    while (!end_of_text(batch)) lines.emplace_back(read_line(batch));
-    close_text(batch);
+void run_batch_file(ScratchFile& batch, std::string_view lines) {
+  while (!lines.empty()) {
+    std::size_t end = lines.find('\n');
+    std::string_view line = lines.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    carry_out(line, batch);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
   }
-  for (const std::string& line : lines) carry_out(line);
 }
 
 }  // namespace last10ca::platform

@@ -88,6 +88,11 @@ NameMemory::NameMemory(NameMemory&& other) noexcept : held(other.held) {
   other.held = false;
 }
 
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept
+    : handle(other.handle), name(std::move(other.name)) {
+  other.handle = -1;
+}
+
 TextFile::TextFile(TextFile&& other) noexcept
     : handle(other.handle),
       name(std::move(other.name)),

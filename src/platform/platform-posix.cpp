@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -325,6 +326,72 @@ void refuse_unless_regular_file(int fd, const std::string& dos_name) {
   }
 }
 
+// A file without any write permission bit is one the sysop has made
+// read-only; root, whom permissions do not stop, keeps it as well.
+void refuse_if_read_only(const std::optional<struct stat>& old, const std::string& dos_name) {
+  if (old && !S_ISLNK(old->st_mode) && (old->st_mode & 0222) == 0) fail(kAccessError, dos_name);
+}
+
+// A regular file's permission bits and group go to the file that replaces
+// it; setuid, setgid and sticky never do. A symbolic link's target is not
+// looked at: the link is replaced by a file with the mode of a new file.
+// The group is kept where the runner may set it, and left otherwise.
+// 0 when done, else the errno of the failure.
+int take_over_mode_and_group(int fd, const std::optional<struct stat>& old) {
+  if (!old || !S_ISREG(old->st_mode)) {
+    return TEMP_FAILURE_RETRY(fchmod(fd, mode_for_new_files())) == 0 ? 0 : errno;
+  }
+  if (TEMP_FAILURE_RETRY(fchown(fd, static_cast<uid_t>(-1), old->st_gid)) != 0 && errno != EPERM) {
+    return errno;
+  }
+  return TEMP_FAILURE_RETRY(fchmod(fd, old->st_mode & 0777)) == 0 ? 0 : errno;
+}
+
+// The board has not written this file yet: it is started empty, as the
+// board itself would find it, but only where nothing stands at the name.
+// O_EXCL follows no link, so a dangling link there ("Path/File access
+// error") cannot make the run create a file wherever it points.
+int create_missing_file(const std::string& path, const std::string& dos_name) {
+  int fd = TEMP_FAILURE_RETRY(open(path.c_str(),
+                                   O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | kWithoutWaiting,
+                                   mode_for_new_files()));
+  if (fd >= 0) note_new_entry(path);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  // The board's own file, created in between, or a link that leads nowhere.
+  fd = TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting));
+  if (fd < 0 && errno == ENOENT) fail(kAccessError, dos_name);
+  return fd;
+}
+
+// How often a scratch file is created anew when another run's file took
+// its name in between.
+constexpr int kScratchAttempts = 100;
+
+// A file or a symbolic link is removed (the link itself); anything else
+// there, such as a FIFO, a device or a directory, ends the run.
+void remove_whatever_stands_at(const std::string& name) {
+  const std::optional<struct stat> there = status_of(name, name, false);
+  if (!there) return;
+  if (!S_ISREG(there->st_mode) && !S_ISLNK(there->st_mode)) fail(kAccessError, name);
+  if (TEMP_FAILURE_RETRY(unlink(name.c_str())) != 0 && errno != ENOENT) {
+    int error = errno;
+    fail_with_errno(error, name, name);
+  }
+}
+
+// Removes the scratch file's name if it still stands for this file; a name
+// that another run's file took over, or that is gone, is left. 0 when done,
+// else the errno of the failure.
+int remove_if_still_there(const ScratchFile& file) {
+  struct stat ours {};
+  struct stat named {};
+  if (TEMP_FAILURE_RETRY(fstat(static_cast<int>(file.handle), &ours)) != 0) return errno;
+  if (TEMP_FAILURE_RETRY(lstat(file.name.c_str(), &named)) != 0) return errno == ENOENT ? 0 : errno;
+  if (named.st_dev != ours.st_dev || named.st_ino != ours.st_ino) return 0;
+  if (TEMP_FAILURE_RETRY(unlink(file.name.c_str())) != 0 && errno != ENOENT) return errno;
+  return 0;
+}
+
 }  // namespace
 
 BinaryFile::~BinaryFile() {
@@ -349,39 +416,66 @@ void delete_file(const std::string& dos_name) {
   note_deleted_entry(path);
 }
 
-void write_file(const std::string& dos_name, std::string_view bytes) {
+ScratchFile::~ScratchFile() {
+  if (handle >= 0) remove_if_still_there(*this);
+  close_handle(handle);
+}
+
+ScratchFile create_scratch_file(const std::string& name) {
   keep_writes_from_signalling();
-  std::string path = host_path(dos_name);
-  int fd = TEMP_FAILURE_RETRY(open(path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | kWithoutWaiting,
-                                   mode_for_new_files()));
-  if (fd < 0) {
-    int error = errno;
-    fail_with_errno(error, path, dos_name);
+  for (int attempt = 1;; ++attempt) {
+    remove_whatever_stands_at(name);
+    // O_EXCL follows no link and opens no file that was there before.
+    int fd = TEMP_FAILURE_RETRY(
+        open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd >= 0) {
+      ScratchFile file;
+      file.handle = fd;
+      file.name = name;
+      return file;
+    }
+    // Something came to stand at the name since it was removed: another
+    // run's file, which that run uses through its own handle.
+    if (errno != EEXIST || attempt == kScratchAttempts) {
+      int error = errno;
+      fail_with_errno(error, name, name);
+    }
   }
-  note_new_entry(path);
-  refuse_unless_regular_file(fd, dos_name);
-  int error = write_all(fd, bytes);
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) fail_with_errno(error, path, dos_name);
+}
+
+void write_scratch_file(ScratchFile& file, std::string_view bytes) {
+  const int fd = static_cast<int>(file.handle);
+  int error = lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno;
+  // Written over the old bytes and then cut to length, so that the first
+  // line is the program's even when someone appends at the same moment.
+  if (error == 0) error = write_all(fd, bytes);
+  if (error == 0 && TEMP_FAILURE_RETRY(ftruncate(fd, static_cast<off_t>(bytes.size()))) != 0) {
+    error = errno;
+  }
+  if (error != 0) fail_with_errno(error, file.name, file.name);
+}
+
+void delete_scratch_file(ScratchFile& file) {
+  int error = remove_if_still_there(file);
+  close_handle(file.handle);
+  if (error != 0) fail_with_errno(error, file.name, file.name);
 }
 
 void replace_file(const std::string& dos_name, std::string_view bytes) {
   keep_writes_from_signalling();
   std::string path = host_path(dos_name);
+  const std::optional<struct stat> old = status_of(path, dos_name, false);
+  refuse_if_read_only(old, dos_name);
   std::string directory = parent_of(path);
   std::string temporary_name = directory + "/." + name_in_directory(path) + ".XXXXXX";
   std::vector<char> temporary(temporary_name.begin(), temporary_name.end());
   temporary.push_back('\0');
-  const std::optional<struct stat> old = status_of(path, dos_name);
-  mode_t mode = old ? (old->st_mode & 07777) : mode_for_new_files();
   int fd = create_temporary(temporary);
   if (fd < 0) {
     int error = errno;
     fail_with_errno(error, path, dos_name);
   }
-  int error = 0;
-  if (TEMP_FAILURE_RETRY(fchmod(fd, mode)) != 0) error = errno;
+  int error = take_over_mode_and_group(fd, old);
   if (error == 0) error = write_all(fd, bytes);
   if (error == 0 && TEMP_FAILURE_RETRY(fsync(fd)) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
@@ -403,11 +497,7 @@ BinaryFile open_binary(const std::string& dos_name) {
   std::string path = host_path(dos_name);
   int fd = TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting));
   if (fd < 0 && errno == ENOENT && is_directory(parent_of(path), dos_name)) {
-    // The board has not written this file yet: start it empty, as the
-    // board itself would find it.
-    fd = TEMP_FAILURE_RETRY(
-        open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | kWithoutWaiting, mode_for_new_files()));
-    if (fd >= 0) note_new_entry(path);
+    fd = create_missing_file(path, dos_name);
   }
   if (fd < 0) {
     int error = errno;
@@ -460,6 +550,20 @@ TextFile open_text(const std::string& dos_name) {
   TextFile file;
   file.handle = fd;
   file.name = dos_name;
+  file.buffer.resize(kTextBufferSize);
+  return file;
+}
+
+TextFile read_back(const ScratchFile& scratch) {
+  int fd = fcntl(static_cast<int>(scratch.handle), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+    int error = errno;
+    if (fd >= 0) close(fd);
+    fail_with_errno(error, scratch.name, scratch.name);
+  }
+  TextFile file;
+  file.handle = fd;
+  file.name = scratch.name;
   file.buffer.resize(kTextBufferSize);
   return file;
 }
@@ -525,16 +629,21 @@ CurrentDirectoryTurn::~CurrentDirectoryTurn() {
 }
 
 // An advisory lock on the directory itself: every run takes the same one,
-// whatever the batch file's state, and a run that dies gives it back.
+// whatever the batch file's state, and a run that dies gives it back. Anyone
+// who may read the directory may take it too, and keep it: so it is asked
+// for without waiting, again and again, until the time is up.
 CurrentDirectoryTurn take_turn_in_current_directory() {
   CurrentDirectoryTurn turn;
   int fd = TEMP_FAILURE_RETRY(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd < 0) return turn;
-  int locked = flock(fd, LOCK_EX);
-  while (locked != 0 && errno == EINTR) locked = flock(fd, LOCK_EX);
-  if (locked != 0) {
-    close(fd);
-    return turn;
+  const auto given_up = std::chrono::steady_clock::now() + std::chrono::seconds(kTurnWaitSeconds);
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= given_up) {
+      close(fd);
+      return turn;
+    }
+    const timespec pause{0, 2'000'000};
+    nanosleep(&pause, nullptr);
   }
   turn.handle = fd;
   return turn;

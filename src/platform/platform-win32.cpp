@@ -154,6 +154,81 @@ bool means_missing(DWORD error) {
   }
 }
 
+// To the start of the file; 0 when done, else the error.
+DWORD rewind(HANDLE file) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ? 0 : GetLastError();
+}
+
+// The read-only attribute keeps a file as it is; a reparse point (a link)
+// is replaced, not followed.
+void refuse_if_read_only(const std::string& dos_name) {
+  const DWORD attributes = GetFileAttributesW(wide_name(dos_name).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    fail(kAccessError, dos_name);
+  }
+}
+
+// A program that shows the bulletin to a caller, or a virus scanner, may
+// hold the old file open for a moment; the rename is tried again until it
+// has let go, kReplaceWaitMilliseconds at most.
+constexpr ULONGLONG kReplaceWaitMilliseconds = 3000;
+
+// One rename that replaces the old file: a reader sees the old bytes or the
+// new ones, never a mix. The new file starts with plain attributes, as a
+// file the program creates afresh. 0 when done, else the error.
+DWORD move_over(const std::wstring& temporary, const std::wstring& target) {
+  const ULONGLONG given_up = GetTickCount64() + kReplaceWaitMilliseconds;
+  while (!MoveFileExW(temporary.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                      error == ERROR_LOCK_VIOLATION;
+    if (!held || GetTickCount64() >= given_up) return error;
+    Sleep(50);
+  }
+  return 0;
+}
+
+// How often a scratch file is created anew when another run's file took
+// its name in between.
+constexpr int kScratchAttempts = 100;
+
+// A file or a link is removed (the link itself, whether to a file or to a
+// directory); a directory there ends the run.
+void remove_whatever_stands_at(const std::string& name) {
+  const std::wstring wide = wide_name(name);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return;
+    fail_with_error(error, name);
+  }
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (directory && !link) fail(kAccessError, name);
+  const bool removed = directory ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
+  if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND) fail_with_last_error(name);
+}
+
+// The board has not written this file yet: it is started empty, as the
+// board itself would find it, but only where nothing stands at the name.
+// CREATE_NEW follows no link, so a link that leads nowhere ("Path/File
+// access error") cannot make the run create a file wherever it points.
+HANDLE create_missing_file(const std::string& dos_name) {
+  HANDLE file =
+      CreateFileW(wide_name(dos_name).c_str(), GENERIC_READ, kShareAll, nullptr, CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  // The board's own file, created in between, or a link that leads nowhere.
+  file = open_for_reading(dos_name, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    fail(kAccessError, dos_name);
+  }
+  return file;
+}
+
 }  // namespace
 
 BinaryFile::~BinaryFile() {
@@ -192,32 +267,59 @@ void delete_file(const std::string& dos_name) {
   if (!DeleteFileW(wide_name(dos_name).c_str())) fail_with_last_error(dos_name);
 }
 
-void write_file(const std::string& dos_name, std::string_view bytes) {
-  // OPEN_ALWAYS and an explicit truncation rather than CREATE_ALWAYS, which
-  // refuses to empty a hidden or system file.
-  HANDLE file = CreateFileW(wide_name(dos_name).c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) fail_with_last_error(dos_name);
-  DWORD error = SetEndOfFile(file) ? 0 : GetLastError();
-  if (error == 0) error = write_all(file, bytes);
-  if (!CloseHandle(file) && error == 0) error = GetLastError();
-  if (error != 0) fail_with_error(error, dos_name);
+ScratchFile::~ScratchFile() {
+  close_handle(handle);
+}
+
+ScratchFile create_scratch_file(const std::string& name) {
+  for (int attempt = 1;; ++attempt) {
+    remove_whatever_stands_at(name);
+    // CREATE_NEW opens nothing that was there before, and a reparse point
+    // is not followed. No other handle may share the file, and it goes with
+    // the last handle, however the run ends.
+    HANDLE file = CreateFileW(
+        wide_name(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      ScratchFile scratch;
+      scratch.handle = stored(file);
+      scratch.name = name;
+      return scratch;
+    }
+    // Another run's file took the name since it was removed.
+    const DWORD error = GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) ||
+        attempt == kScratchAttempts) {
+      fail_with_error(error, name);
+    }
+  }
+}
+
+void write_scratch_file(ScratchFile& file, std::string_view bytes) {
+  HANDLE handle = handle_of(file.handle);
+  DWORD error = rewind(handle);
+  if (error == 0) error = write_all(handle, bytes);
+  if (error == 0 && !SetEndOfFile(handle)) error = GetLastError();
+  if (error != 0) fail_with_error(error, file.name);
+}
+
+// The file was opened to be deleted on closing; the name it was created
+// under may stand for another run's file by now, and is not looked at.
+void delete_scratch_file(ScratchFile& file) {
+  const bool closed = CloseHandle(handle_of(file.handle));
+  file.handle = -1;
+  if (!closed) fail_with_last_error(file.name);
 }
 
 void replace_file(const std::string& dos_name, std::string_view bytes) {
+  refuse_if_read_only(dos_name);
   std::wstring temporary;
   HANDLE file = create_temporary_beside(dos_name, temporary);
   if (file == INVALID_HANDLE_VALUE) fail_with_last_error(dos_name);
   DWORD error = write_all(file, bytes);
   if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
   if (!CloseHandle(file) && error == 0) error = GetLastError();
-  // One rename that replaces the old file: a reader sees the old bytes or
-  // the new ones, never a mix. The new file starts with plain attributes,
-  // as a file the program creates afresh.
-  if (error == 0 && !MoveFileExW(temporary.c_str(), wide_name(dos_name).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = GetLastError();
-  }
+  if (error == 0) error = move_over(temporary, wide_name(dos_name));
   if (error != 0) {
     DeleteFileW(temporary.c_str());
     fail_with_error(error, dos_name);
@@ -225,9 +327,10 @@ void replace_file(const std::string& dos_name, std::string_view bytes) {
 }
 
 BinaryFile open_binary(const std::string& dos_name) {
-  // The board has not written a missing file yet: start it empty, as the
-  // board itself would find it.
-  HANDLE handle = open_for_reading(dos_name, OPEN_ALWAYS);
+  HANDLE handle = open_for_reading(dos_name, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    handle = create_missing_file(dos_name);
+  }
   if (handle == INVALID_HANDLE_VALUE) fail_with_last_error(dos_name);
   BinaryFile file;
   file.handle = stored(handle);
@@ -272,6 +375,21 @@ TextFile open_text(const std::string& dos_name) {
   TextFile file;
   file.handle = stored(handle);
   file.name = dos_name;
+  file.buffer.resize(kTextBufferSize);
+  return file;
+}
+
+TextFile read_back(const ScratchFile& scratch) {
+  HANDLE own = GetCurrentProcess();
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(own, handle_of(scratch.handle), own, &duplicate, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    fail_with_last_error(scratch.name);
+  }
+  TextFile file;
+  file.handle = stored(duplicate);
+  file.name = scratch.name;
+  if (DWORD error = rewind(duplicate)) fail_with_error(error, scratch.name);
   file.buffer.resize(kTextBufferSize);
   return file;
 }
@@ -323,7 +441,8 @@ CurrentDirectoryTurn::~CurrentDirectoryTurn() {
 
 // A mutex named by the directory's full path, upper-cased as the file
 // system compares names ("\" may not appear in the name). The mutex of a run
-// that died is handed on as abandoned, which gives the turn all the same.
+// that died is handed on as abandoned, which gives the turn all the same; a
+// program that holds it for longer than kTurnWaitSeconds is gone around.
 CurrentDirectoryTurn take_turn_in_current_directory() {
   CurrentDirectoryTurn turn;
   std::wstring directory(MAX_PATH, L'\0');
@@ -335,7 +454,7 @@ CurrentDirectoryTurn take_turn_in_current_directory() {
   const std::wstring name = L"Local\\last10ca " + directory;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
   if (mutex == nullptr) return turn;
-  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  const DWORD waited = WaitForSingleObject(mutex, kTurnWaitSeconds * 1000);
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     CloseHandle(mutex);
     return turn;

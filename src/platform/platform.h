@@ -58,14 +58,42 @@ bool file_exists(const std::string& dos_name);
 
 void delete_file(const std::string& dos_name);
 
-// Creates the file, or empties it, and writes the bytes. Not atomic: used for
-// scratch files only.
-void write_file(const std::string& dos_name, std::string_view bytes);
-
 // Replaces the file as a whole: the bytes go to a temporary file in the same
 // directory, which is renamed over the old file once complete. When anything
 // fails the old file stays as it was and the temporary file is removed.
+// A read-only file ("Path/File access error") is kept as it is: on POSIX one
+// without any write permission bit, for every user, root included; on
+// Windows one with the read-only attribute. A symbolic link at the name is
+// never followed: the link itself is replaced by a regular file with the
+// mode of a new file. A regular file's permission bits (never setuid, setgid
+// or sticky) and, where the runner may set it, its group carry over.
 void replace_file(const std::string& dos_name, std::string_view bytes);
+
+// A file of the program's own in the current directory that lives for one
+// step only: the batch file of the home directory lookup. Its name is taken
+// as spelled, with no matching of case. Whatever stood at the name is
+// removed first (a symbolic link itself, never what it points to; anything
+// but a file or a link is "Path/File access error") and the file is created
+// anew, exclusively and for the runner alone, so nothing another user
+// prepared or holds open is written or read through it. It is read back
+// through its own handle, never by its name, and deleted when the object
+// ends, on every way out of the step.
+struct ScratchFile {
+  std::intptr_t handle = -1;
+  std::string name;
+
+  ScratchFile() = default;
+  ScratchFile(ScratchFile&& other) noexcept;
+  ScratchFile& operator=(ScratchFile&&) = delete;
+  ~ScratchFile();
+};
+
+ScratchFile create_scratch_file(const std::string& name);
+// The bytes become the file's whole content.
+void write_scratch_file(ScratchFile& file, std::string_view bytes);
+// Deletes the file and closes it. A name that no longer stands for this
+// file (another run's file, or nothing) is left as it is.
+void delete_scratch_file(ScratchFile& file);
 
 // A host file read as raw bytes at explicit offsets.
 // The handle is closed by close_binary or, when a failure cuts the step
@@ -111,6 +139,9 @@ struct TextFile {
 };
 
 TextFile open_text(const std::string& dos_name);
+// The scratch file as it stands now, read from its start through a handle of
+// its own, so no name is looked up again.
+TextFile read_back(const ScratchFile& scratch);
 // True when no line is left.
 bool end_of_text(TextFile& file);
 // The next line without its line end, cut to its first kLongestLine bytes;
@@ -128,20 +159,27 @@ void close_text(TextFile& file);
 
 // --- command interpreter ----------------------------------------------------
 
-// Runs a batch file by name and waits for it. The lines are carried out in
-// process by a small interpreter of the commands the program itself writes
-// (echo with output redirection and %variable% expansion); no shell starts.
-void run_batch_file(const std::string& dos_name);
+// Runs a batch file and waits for it. `lines` are the bytes the program
+// wrote into `batch`; they, not what the file holds by now, are carried out,
+// so a line that someone else adds to the file is never run. A small
+// interpreter of the commands the program itself writes does it in process
+// (echo with output redirection into the batch file itself and %variable%
+// expansion); no shell starts.
+void run_batch_file(ScratchFile& batch, std::string_view lines);
 
 // An environment variable, its name matched without regard to case (the
 // exact spelling first); nothing when unset.
 std::optional<std::string> environment_variable(const std::string& name);
 
 // Runs started at the same moment in one current directory (the nodes of a
-// board ending their calls together) would write, run and delete each
-// other's PCEPATH.BAT. Held while the batch file is in use, a turn makes
-// them use it one after the other. It ends with the object, or with the
-// process; where the directory cannot be held the run goes on without.
+// board ending their calls together) would each remove the PCEPATH.BAT that
+// another had just created. Held while the batch file is in use, a turn
+// makes them use the name one after the other. It ends with the object, or
+// with the process. Each run works on a scratch file of its own, so a run
+// that cannot have its turn can go on without: where the directory cannot be
+// held, or another program has held it for kTurnWaitSeconds, the run goes on.
+inline constexpr int kTurnWaitSeconds = 10;
+
 struct CurrentDirectoryTurn {
   std::intptr_t handle = -1;
 
@@ -151,7 +189,8 @@ struct CurrentDirectoryTurn {
   ~CurrentDirectoryTurn();
 };
 
-// Waits until no other run holds the current directory.
+// Waits until no other run holds the current directory, kTurnWaitSeconds at
+// most.
 CurrentDirectoryTurn take_turn_in_current_directory();
 
 // --- clock and console ------------------------------------------------------

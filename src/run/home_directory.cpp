@@ -15,12 +15,14 @@ std::string home_directory_from(std::string_view captured_line) {
 std::string look_up_home_directory() {
   // Runs started together in this directory all use the one batch file name.
   const platform::CurrentDirectoryTurn turn = platform::take_turn_in_current_directory();
-  platform::write_file(kBatchFileName, kBatchLine);
-  platform::run_batch_file(kBatchFileName);
-  platform::TextFile captured = platform::open_text(kBatchFileReadName);
+  // Deleted on every way out of this step, a failure's included.
+  platform::ScratchFile batch = platform::create_scratch_file(kBatchFileName);
+  platform::write_scratch_file(batch, kBatchLine);
+  platform::run_batch_file(batch, kBatchLine);
+  platform::TextFile captured = platform::read_back(batch);
   std::string line(platform::read_line(captured));
   platform::close_text(captured);
-  platform::delete_file(kBatchFileReadName);
+  platform::delete_scratch_file(batch);
   // Without the variable every file would be looked for, and created, in
   // the root directory.
   if (trim_blanks(line).empty()) {

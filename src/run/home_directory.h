@@ -1,5 +1,8 @@
 // Finds the board's home directory: the environment variable pcexpress,
-// echoed by the command interpreter into PCEPATH.BAT and read back.
+// echoed by the command interpreter into PCEPATH.BAT and read back. The file
+// is read back and deleted through the handle it was created with: on a
+// file system that tells the case of names apart, a "pcepath.bat" beside it
+// is another file, and one that someone else may have put there.
 #pragma once
 
 #include <string>
@@ -7,7 +10,6 @@
 namespace last10ca {
 
 inline constexpr const char* kBatchFileName = "PCEPATH.BAT";
-inline constexpr const char* kBatchFileReadName = "pcepath.bat";
 inline constexpr const char* kBatchLine = "@echo %pcexpress% >PCEPATH.BAT\r\n";
 
 // Upper case, blanks trimmed, ending in a backslash. Throws "Path not found"
