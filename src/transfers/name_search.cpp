@@ -1,0 +1,191 @@
+#include "transfers/name_search.h"
+
+#include <bit>
+
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+#define LAST10CA_HAS_AVX2_PATH 1
+#include <immintrin.h>
+#endif
+
+namespace last10ca {
+namespace {
+
+SearchPath chosen_path = widest_search_path();
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+unsigned char byte_of(char c) {
+  return static_cast<unsigned char>(c);
+}
+
+// The byte and, for a letter, its lower-case twin.
+std::array<unsigned char, 2> both_cases(char upper_byte) {
+  const unsigned char byte = byte_of(upper_byte);
+  if (upper_byte >= 'A' && upper_byte <= 'Z') return {byte, static_cast<unsigned char>(byte + 32)};
+  return {byte, byte};
+}
+
+bool name_at(std::string_view text, std::size_t at, std::string_view name) {
+  if (text.size() - at < name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (upper(text[at + i]) != name[i]) return false;
+  }
+  return true;
+}
+
+// The active names that the bytes from `at` on may begin.
+NameSet candidates_at(const NameSearch& search, std::string_view text, std::size_t at) {
+  NameSet names = search.first[byte_of(text[at])] & search.active;
+  if (names != 0 && at + 1 < text.size()) names &= search.second[byte_of(text[at + 1])];
+  return names;
+}
+
+bool some_name_at(const NameSearch& search, std::string_view text, std::size_t at) {
+  for (NameSet names = candidates_at(search, text, at); names != 0; names &= names - 1) {
+    if (name_at(text, at, search.names[static_cast<std::size_t>(std::countr_zero(names))])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The last place in [from, to) where an active name starts.
+std::size_t find_last_portable(const NameSearch& search, std::string_view text, std::size_t from,
+                               std::size_t to) {
+  for (std::size_t at = to; at > from;) {
+    --at;
+    if (some_name_at(search, text, at)) return at;
+  }
+  return std::string_view::npos;
+}
+
+#ifdef LAST10CA_HAS_AVX2_PATH
+
+__attribute__((target("avx2"))) __m256i table(const std::array<std::uint8_t, 32>& bytes) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data()));
+}
+
+// Bit b set where a name may start at block + b: the nibble tables of the
+// first and second byte (the Teddy method) say some name's bucket fits both.
+__attribute__((target("avx2"))) std::uint32_t block_candidates(const NameSearch& search,
+                                                               const char* block) {
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 1));
+  const __m256i first_buckets = _mm256_and_si256(
+      _mm256_shuffle_epi8(table(search.first_low), _mm256_and_si256(first, nibble)),
+      _mm256_shuffle_epi8(table(search.first_high),
+                          _mm256_and_si256(_mm256_srli_epi16(first, 4), nibble)));
+  const __m256i second_buckets = _mm256_and_si256(
+      _mm256_shuffle_epi8(table(search.second_low), _mm256_and_si256(second, nibble)),
+      _mm256_shuffle_epi8(table(search.second_high),
+                          _mm256_and_si256(_mm256_srli_epi16(second, 4), nibble)));
+  const __m256i buckets = _mm256_and_si256(first_buckets, second_buckets);
+  const __m256i empty = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
+  return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(empty));
+}
+
+// Blocks of 32 places from the end backwards; each block reads one byte
+// past its places, so the last place of the text goes the portable way.
+__attribute__((target("avx2"))) std::size_t find_last_avx2(const NameSearch& search,
+                                                           std::string_view text) {
+  if (text.empty()) return std::string_view::npos;
+  std::size_t to = text.size() - 1;
+  if (some_name_at(search, text, to)) return to;
+  constexpr std::size_t kBlock = 32;
+  while (to >= kBlock) {
+    const std::size_t block = to - kBlock;
+    for (std::uint32_t places = block_candidates(search, text.data() + block); places != 0;) {
+      const int last = 31 - std::countl_zero(places);
+      if (some_name_at(search, text, block + static_cast<std::size_t>(last))) {
+        return block + static_cast<std::size_t>(last);
+      }
+      places &= ~(std::uint32_t{1} << last);
+    }
+    to = block;
+  }
+  return find_last_portable(search, text, 0, to);
+}
+
+#endif
+
+void add_nibbles(std::array<std::uint8_t, 32>& low, std::array<std::uint8_t, 32>& high,
+                 unsigned char byte, std::uint8_t bucket) {
+  for (std::size_t lane : {0, 16}) {
+    low[lane + (byte & 15u)] |= bucket;
+    high[lane + (byte >> 4)] |= bucket;
+  }
+}
+
+}  // namespace
+
+SearchPath widest_search_path() {
+#ifdef LAST10CA_HAS_AVX2_PATH
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return SearchPath::avx2;
+#endif
+  return SearchPath::portable;
+}
+
+void use_search_path(SearchPath path) {
+  chosen_path = path == SearchPath::avx2 ? widest_search_path() : SearchPath::portable;
+}
+
+SearchPath search_path() {
+  return chosen_path;
+}
+
+NameSearch name_search(const std::vector<std::string>& names) {
+  NameSearch search;
+  search.names = names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const NameSet bit = NameSet{1} << i;
+    for (unsigned char byte : both_cases(names[i][0])) search.first[byte] |= bit;
+    if (names[i].size() == 1) {
+      for (NameSet& second : search.second) second |= bit;
+    } else {
+      for (unsigned char byte : both_cases(names[i][1])) search.second[byte] |= bit;
+    }
+  }
+  look_for(search,
+           names.size() == NameSearch::kMostNames ? ~NameSet{0} : (NameSet{1} << names.size()) - 1);
+  return search;
+}
+
+void look_for(NameSearch& search, NameSet names) {
+  search.active = names;
+  search.first_low.fill(0);
+  search.first_high.fill(0);
+  search.second_low.fill(0);
+  search.second_high.fill(0);
+  for (std::size_t i = 0; i < search.names.size(); ++i) {
+    if ((names & (NameSet{1} << i)) == 0) continue;
+    const std::string& name = search.names[i];
+    const auto bucket = static_cast<std::uint8_t>(1u << (i % 8));
+    for (unsigned char byte : both_cases(name[0])) {
+      add_nibbles(search.first_low, search.first_high, byte, bucket);
+    }
+    if (name.size() == 1) {
+      for (std::size_t nibble = 0; nibble < 16; ++nibble) {
+        add_nibbles(search.second_low, search.second_high, static_cast<unsigned char>(nibble * 17),
+                    bucket);
+      }
+    } else {
+      for (unsigned char byte : both_cases(name[1])) {
+        add_nibbles(search.second_low, search.second_high, byte, bucket);
+      }
+    }
+  }
+}
+
+std::size_t find_last_name(const NameSearch& search, std::string_view text) {
+  if (search.active == 0) return std::string_view::npos;
+#ifdef LAST10CA_HAS_AVX2_PATH
+  if (chosen_path == SearchPath::avx2) return find_last_avx2(search, text);
+#endif
+  return find_last_portable(search, text, 0, text.size());
+}
+
+}  // namespace last10ca
