@@ -508,8 +508,12 @@ void read_log(LogScan& scan, const platform::TextFile& log, const ReadBuffer& bu
       if (!lines.empty()) scan_lines(scan, lines, lines_at);
       break;
     }
-    const std::size_t last_line_end = lines.rfind('\n');
-    const std::size_t whole = last_line_end == std::string_view::npos ? 0 : last_line_end + 1;
+    // The carried bytes hold no line end.
+    const std::size_t carried_part =
+        lines.data() < area ? static_cast<std::size_t>(area - lines.data()) : 0;
+    const std::size_t last_line_end = lines.substr(carried_part).rfind('\n');
+    const std::size_t whole =
+        last_line_end == std::string_view::npos ? 0 : carried_part + last_line_end + 1;
     if (whole > 0) scan_lines(scan, lines.substr(0, whole), lines_at);
     const std::string_view rest = lines.substr(whole);
     carried_at = lines_at + whole;
