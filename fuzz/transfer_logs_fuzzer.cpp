@@ -8,8 +8,8 @@
 // other. An odd-sized caller log section makes the scan take the portable search path.
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
