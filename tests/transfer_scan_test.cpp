@@ -2,10 +2,6 @@
 // which rows, the cps column a line gives, and where each log resumes.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
 #include <array>
 #include <cstdio>
 #include <string>
@@ -588,6 +584,32 @@ TEST(TransferScanLargeLog, FindsAHandleAcrossTwoReads) {
   }
 }
 
+// Past 32 lines in a row that name Joe outside his call, the scan goes line
+// by line: Joe's and Ann's last lines before them are still the ones
+// credited, and Ann's line among them too.
+TEST(TransferScanLargeLog, CreditsAmongManyLinesOutsideTheCall) {
+  std::vector<std::string> lines{transfer_line("10:05", "joe up", "1111"),
+                                 transfer_line("10:06", "ann up", "2222"),
+                                 transfer_line("10:07", "joe up", "3333")};
+  for (int i = 0; i < 100; ++i) {
+    lines.push_back(transfer_line("11:" + std::to_string(10 + i % 50), "joe up", "9999"));
+    if (i == 10) lines.push_back(transfer_line("10:08", "ann up", "4444"));
+  }
+  for (const last10ca::SearchPath path : search_paths()) {
+    SCOPED_TRACE(path_name(path));
+    SearchPathInUse in_use(path);
+    Board board;
+    board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
+    board.state.callers[2] = caller("Ann", "10:00", "10:30", kYes, kNo);
+    board.log(1, crlf_lines(lines));
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).cps, "3333");
+    EXPECT_EQ(board.row(2).cps, "4444");
+  }
+}
+
 // --- lines longer than 32,767 bytes --------------------------------------------
 
 // A credited line of `size` bytes whose last eight bytes are "1234 cps";
@@ -774,19 +796,22 @@ TEST(TransferScanProgram, GibibyteLogWithoutLineEndEndsNormallyInBoundedMemory) 
   write_bytes(home / "UDLOG1.TXT", "");
   std::filesystem::resize_file(home / "UDLOG1.TXT", std::uintmax_t{1} << 30);
 
-  auto run = testing_support::run_last10ca(current.str(), home.str().c_str());
+  // GNU time reports the peak of the program alone, in KiB.
+  auto run = testing_support::run_last10ca(current.str(), home.str().c_str(),
+                                           "/usr/bin/time -f 'peak KiB %M'");
 
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  rusage children{};
-  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
-  // Linux counts KiB. The sanitizers' own memory comes on top in their
-  // builds; a run that held the line would need a GiB there too.
+  const std::size_t peak_at = run.output.rfind("peak KiB ");
+  ASSERT_NE(peak_at, std::string::npos) << run.output;
+  const long peak_kib = std::stol(run.output.substr(peak_at + 9));
+  // The sanitizers' own memory comes on top in their builds; a run that
+  // held the line would need a GiB there too.
 #ifdef LAST10CA_SANITIZED
   constexpr long kMostKib = 256 * 1024;
 #else
   constexpr long kMostKib = 16 * 1024;
 #endif
-  EXPECT_LE(children.ru_maxrss, kMostKib) << "peak KiB";
+  EXPECT_LE(peak_kib, kMostKib);
   EXPECT_EQ(text_lines(read_bytes(home / "last10ca.dat")).at(0), "");
 }
 #endif

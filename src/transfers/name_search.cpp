@@ -67,42 +67,47 @@ __attribute__((target("avx2"))) __m256i table(const std::array<std::uint8_t, 32>
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data()));
 }
 
-// Bit b set where a name may start at block + b: the nibble tables of the
-// first and second byte (the Teddy method) say some name's bucket fits both.
+// The buckets whose names may have these bytes at the table's place.
+__attribute__((target("avx2"))) __m256i buckets_of(const NameSearch::Nibbles& nibbles,
+                                                   const char* bytes) {
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i folded = _mm256_or_si256(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)), _mm256_set1_epi8(0x20));
+  return _mm256_and_si256(
+      _mm256_shuffle_epi8(table(nibbles.low), _mm256_and_si256(folded, nibble)),
+      _mm256_shuffle_epi8(table(nibbles.high),
+                          _mm256_and_si256(_mm256_srli_epi16(folded, 4), nibble)));
+}
+
+// Bit b set where a name may start at block + b: some name's bucket fits
+// the three bytes from there (the Teddy method).
 __attribute__((target("avx2"))) std::uint32_t block_candidates(const NameSearch& search,
                                                                const char* block) {
-  const __m256i nibble = _mm256_set1_epi8(0x0f);
-  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 1));
-  const __m256i first_buckets = _mm256_and_si256(
-      _mm256_shuffle_epi8(table(search.first_low), _mm256_and_si256(first, nibble)),
-      _mm256_shuffle_epi8(table(search.first_high),
-                          _mm256_and_si256(_mm256_srli_epi16(first, 4), nibble)));
-  const __m256i second_buckets = _mm256_and_si256(
-      _mm256_shuffle_epi8(table(search.second_low), _mm256_and_si256(second, nibble)),
-      _mm256_shuffle_epi8(table(search.second_high),
-                          _mm256_and_si256(_mm256_srli_epi16(second, 4), nibble)));
-  const __m256i buckets = _mm256_and_si256(first_buckets, second_buckets);
+  const __m256i buckets =
+      _mm256_and_si256(_mm256_and_si256(buckets_of(search.nibbles[0], block),
+                                        buckets_of(search.nibbles[1], block + 1)),
+                       buckets_of(search.nibbles[2], block + 2));
   const __m256i empty = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
   return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(empty));
 }
 
-// Blocks of 32 places from the end backwards; each block reads one byte
-// past its places, so the last place of the text goes the portable way.
+// Blocks of 32 places from the end backwards; each block reads two bytes
+// past its places, so the last two places of the text go the portable way.
 __attribute__((target("avx2"))) std::size_t find_last_avx2(const NameSearch& search,
                                                            std::string_view text) {
-  if (text.empty()) return std::string_view::npos;
-  std::size_t to = text.size() - 1;
-  if (some_name_at(search, text, to)) return to;
+  constexpr std::size_t kBeyond = 2;
+  std::size_t to = text.size() > kBeyond ? text.size() - kBeyond : 0;
+  const std::size_t last = find_last_portable(search, text, to, text.size());
+  if (last != std::string_view::npos) return last;
   constexpr std::size_t kBlock = 32;
   while (to >= kBlock) {
     const std::size_t block = to - kBlock;
     for (std::uint32_t places = block_candidates(search, text.data() + block); places != 0;) {
-      const int last = 31 - std::countl_zero(places);
-      if (some_name_at(search, text, block + static_cast<std::size_t>(last))) {
-        return block + static_cast<std::size_t>(last);
+      const int place = 31 - std::countl_zero(places);
+      if (some_name_at(search, text, block + static_cast<std::size_t>(place))) {
+        return block + static_cast<std::size_t>(place);
       }
-      places &= ~(std::uint32_t{1} << last);
+      places &= ~(std::uint32_t{1} << place);
     }
     to = block;
   }
@@ -111,11 +116,10 @@ __attribute__((target("avx2"))) std::size_t find_last_avx2(const NameSearch& sea
 
 #endif
 
-void add_nibbles(std::array<std::uint8_t, 32>& low, std::array<std::uint8_t, 32>& high,
-                 unsigned char byte, std::uint8_t bucket) {
+void add_nibbles(NameSearch::Nibbles& nibbles, unsigned char byte, std::uint8_t bucket) {
   for (std::size_t lane : {0, 16}) {
-    low[lane + (byte & 15u)] |= bucket;
-    high[lane + (byte >> 4)] |= bucket;
+    nibbles.low[lane + (byte & 15u)] |= bucket;
+    nibbles.high[lane + (byte >> 4)] |= bucket;
   }
 }
 
@@ -156,25 +160,19 @@ NameSearch name_search(const std::vector<std::string>& names) {
 
 void look_for(NameSearch& search, NameSet names) {
   search.active = names;
-  search.first_low.fill(0);
-  search.first_high.fill(0);
-  search.second_low.fill(0);
-  search.second_high.fill(0);
+  search.nibbles = {};
   for (std::size_t i = 0; i < search.names.size(); ++i) {
     if ((names & (NameSet{1} << i)) == 0) continue;
     const std::string& name = search.names[i];
     const auto bucket = static_cast<std::uint8_t>(1u << (i % 8));
-    for (unsigned char byte : both_cases(name[0])) {
-      add_nibbles(search.first_low, search.first_high, byte, bucket);
-    }
-    if (name.size() == 1) {
-      for (std::size_t nibble = 0; nibble < 16; ++nibble) {
-        add_nibbles(search.second_low, search.second_high, static_cast<unsigned char>(nibble * 17),
+    for (std::size_t place = 0; place < search.nibbles.size(); ++place) {
+      if (place < name.size()) {
+        add_nibbles(search.nibbles[place], static_cast<unsigned char>(byte_of(name[place]) | 0x20u),
                     bucket);
+        continue;
       }
-    } else {
-      for (unsigned char byte : both_cases(name[1])) {
-        add_nibbles(search.second_low, search.second_high, byte, bucket);
+      for (unsigned nibble = 0; nibble < 16; ++nibble) {
+        add_nibbles(search.nibbles[place], static_cast<unsigned char>(nibble * 17), bucket);
       }
     }
   }

@@ -27,12 +27,15 @@ struct NameSearch {
   // byte it may be (any byte for a name of one byte), in either case.
   std::array<NameSet, 256> first{};
   std::array<NameSet, 256> second{};
-  // The vector path's nibble tables for the active names: bit i % 8 for
-  // names[i], the 16 entries twice over, once for each 128-bit lane.
-  alignas(32) std::array<std::uint8_t, 32> first_low{};
-  alignas(32) std::array<std::uint8_t, 32> first_high{};
-  alignas(32) std::array<std::uint8_t, 32> second_low{};
-  alignas(32) std::array<std::uint8_t, 32> second_high{};
+  // The vector path's nibble tables of the active names' first three bytes
+  // (any byte past a name's end), for text bytes with bit 5 set, which makes
+  // letters lower case: bit i % 8 for names[i], the 16 entries twice over,
+  // once for each 128-bit lane.
+  struct Nibbles {
+    alignas(32) std::array<std::uint8_t, 32> low{};
+    alignas(32) std::array<std::uint8_t, 32> high{};
+  };
+  std::array<Nibbles, 3> nibbles;
 };
 
 enum class SearchPath { portable, avx2 };

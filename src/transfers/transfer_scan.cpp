@@ -37,10 +37,13 @@
 #include "transfers/name_search.h"
 #include "transfers/transfers.h"
 
-// Builds that check the handling of lines across reads (the fuzz targets)
-// take a small read size.
+// Builds that check the handling of lines across reads and the change to
+// line by line (the fuzz targets) take a small read size and few lines.
 #ifndef LAST10CA_SCAN_READ_SIZE
 #define LAST10CA_SCAN_READ_SIZE (256 * 1024)
+#endif
+#ifndef LAST10CA_SCAN_DENSE_LINES
+#define LAST10CA_SCAN_DENSE_LINES 32
 #endif
 
 namespace last10ca {
@@ -318,18 +321,19 @@ std::string_view line_text(std::string_view lines, std::size_t start) {
   return line;
 }
 
-// The line that starts at `start` holds a name at `name_at`. The time comes
-// first: it is the cheapest test, and most lines that name a caller fall
-// outside the call.
-SlotSet credit_line_at(LogScan& scan, std::string_view lines, std::size_t start,
-                       std::size_t name_at, SlotSet open_slots, std::uint64_t offset) {
-  const CreditPlan& plan = scan.plan;
+// Whether the time of the line that starts at `start`, which holds a name at
+// `name_at`, falls into none of the open slots' calls, where the bytes show
+// it at once: most lines that name a caller fall outside the call.
+bool outside_open_calls(const CreditPlan& plan, std::string_view lines, std::size_t start,
+                        std::size_t name_at, SlotSet open_slots) {
   // The name follows the time's place, so no line end comes before it.
-  const bool clock_place_known = name_at >= start + 16;
-  if (clock_place_known && has_clock_digits(lines.data() + start) &&
-      (plan.slots_at_time[clock_digits(lines.data() + start)] & open_slots) == 0) {
-    return 0;
-  }
+  return name_at >= start + 16 && has_clock_digits(lines.data() + start) &&
+         (plan.slots_at_time[clock_digits(lines.data() + start)] & open_slots) == 0;
+}
+
+SlotSet credit_line_at(LogScan& scan, std::string_view lines, std::size_t start, SlotSet open_slots,
+                       std::uint64_t offset) {
+  const CreditPlan& plan = scan.plan;
   const std::string_view line = line_text(lines, start);
   const SlotSet fitting = slots_fitting_line(plan, line) & open_slots;
   if (fitting == 0) return 0;
@@ -338,6 +342,31 @@ SlotSet credit_line_at(LogScan& scan, std::string_view lines, std::size_t start,
   return credited;
 }
 
+// Every line of `lines`, first to last, its time first: for text where
+// nearly every line names a caller, so that the search for names would stop
+// at every line. A later credit overwrites an earlier one.
+void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
+                       SlotSet open_slots) {
+  const CreditPlan& plan = scan.plan;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    const void* found = std::memchr(lines.data() + start, '\n', lines.size() - start);
+    const std::size_t line_end =
+        found == nullptr ? lines.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
+    const bool outside = line_end - start >= 16 && has_clock_digits(lines.data() + start) &&
+                         (plan.slots_at_time[clock_digits(lines.data() + start)] & open_slots) == 0;
+    if (!outside) credit_line_at(scan, lines, start, open_slots, offset);
+    start = line_end + 1;
+  }
+}
+
+// When this many lines in a row, found by a name, fall outside the calls
+// within this many bytes each on average, names are everywhere: the rest of
+// the buffer goes line by line.
+constexpr int kDenseLines = LAST10CA_SCAN_DENSE_LINES;
+constexpr std::size_t kDenseLineSpacing = 256;
+
 // From the end of `lines` (whole lines, starting at `offset` in the log)
 // backwards, until every named slot has its last line in them.
 void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
@@ -345,12 +374,25 @@ void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
   NameSearch search = plan.search;
   SlotSet open_slots = plan.named_slots;
   std::size_t end = lines.size();
+  int outside_in_a_row = 0;
+  std::size_t outside_from = end;  // where those lines end
   while (end > 0) {
     const std::size_t name_at = find_last_name(search, lines.substr(0, end));
     if (name_at == std::string_view::npos) return;
     const std::size_t line_end = lines.rfind('\n', name_at);
     const std::size_t start = line_end == std::string_view::npos ? 0 : line_end + 1;
-    const SlotSet credited = credit_line_at(scan, lines, start, name_at, open_slots, offset);
+    if (outside_open_calls(plan, lines, start, name_at, open_slots)) {
+      if (outside_in_a_row++ == 0) outside_from = end;
+      if (outside_in_a_row == kDenseLines &&
+          outside_from - start < kDenseLines * kDenseLineSpacing) {
+        credit_every_line(scan, lines.substr(0, start), offset, open_slots);
+        return;
+      }
+      end = start;
+      continue;
+    }
+    outside_in_a_row = 0;
+    const SlotSet credited = credit_line_at(scan, lines, start, open_slots, offset);
     if (credited != 0) {
       open_slots &= ~credited;
       if (open_slots == 0) return;
