@@ -1,6 +1,8 @@
 #include "transfers/name_search.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define LAST10CA_HAS_AVX2_PATH 1
@@ -61,7 +63,53 @@ std::size_t find_last_portable(const NameSearch& search, std::string_view text, 
   return std::string_view::npos;
 }
 
+bool line_starts_with(const LineStartSearch& search, std::string_view text, std::size_t at) {
+  return (at == 0 || text[at - 1] == '\n') && text.substr(at, search.bytes.size()) == search.bytes;
+}
+
+// Stops at the first picked byte with the library's byte search.
+std::size_t find_line_start_portable(const LineStartSearch& search, std::string_view text,
+                                     std::size_t from) {
+  const std::size_t first = search.picked[0];
+  const char wanted = search.bytes[first];
+  for (std::size_t at = from + first; at < text.size(); ++at) {
+    const void* found = std::memchr(text.data() + at, wanted, text.size() - at);
+    if (found == nullptr) return std::string_view::npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (line_starts_with(search, text, at - first)) return at - first;
+  }
+  return std::string_view::npos;
+}
+
 #ifdef LAST10CA_HAS_AVX2_PATH
+
+// Bit b set where the three picked bytes stand as they do in the bytes
+// searched for, counted from block + b.
+__attribute__((target("avx2"))) std::uint32_t picked_bytes_at(const LineStartSearch& search,
+                                                              const char* block) {
+  __m256i all = _mm256_set1_epi8(-1);
+  for (std::size_t index : search.picked) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + index));
+    all = _mm256_and_si256(all, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(search.bytes[index])));
+  }
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
+}
+
+__attribute__((target("avx2"))) std::size_t find_line_start_avx2(const LineStartSearch& search,
+                                                                 std::string_view text,
+                                                                 std::size_t from) {
+  constexpr std::size_t kBlock = 32;
+  const std::size_t reach = *std::max_element(search.picked.begin(), search.picked.end()) + kBlock;
+  std::size_t block = from;
+  for (; block + reach <= text.size(); block += kBlock) {
+    for (std::uint32_t places = picked_bytes_at(search, text.data() + block); places != 0;
+         places &= places - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(places));
+      if (line_starts_with(search, text, at)) return at;
+    }
+  }
+  return find_line_start_portable(search, text, block);
+}
 
 __attribute__((target("avx2"))) __m256i table(const std::array<std::uint8_t, 32>& bytes) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data()));
@@ -184,6 +232,31 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text) {
   if (chosen_path == SearchPath::avx2) return find_last_avx2(search, text);
 #endif
   return find_last_portable(search, text, 0, text.size());
+}
+
+// The picked bytes are the three rarest in the sample, the line's first
+// bytes among equals; a shorter line repeats its last.
+LineStartSearch line_start_search(std::string_view bytes, std::string_view sample) {
+  std::array<std::size_t, 256> counts{};
+  for (char c : sample) ++counts[byte_of(c)];
+  std::vector<std::size_t> order(bytes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return counts[byte_of(bytes[a])] < counts[byte_of(bytes[b])];
+  });
+  LineStartSearch search{bytes, {}};
+  for (std::size_t i = 0; i < search.picked.size(); ++i) {
+    search.picked[i] = order[std::min(i, order.size() - 1)];
+  }
+  return search;
+}
+
+std::size_t find_line_start(const LineStartSearch& search, std::string_view text,
+                            std::size_t from) {
+#ifdef LAST10CA_HAS_AVX2_PATH
+  if (chosen_path == SearchPath::avx2) return find_line_start_avx2(search, text, from);
+#endif
+  return find_line_start_portable(search, text, from);
 }
 
 }  // namespace last10ca

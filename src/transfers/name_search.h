@@ -55,4 +55,17 @@ void look_for(NameSearch& search, NameSet names);
 // stands, in any case of a to z; npos when there is none.
 std::size_t find_last_name(const NameSearch& search, std::string_view text);
 
+// The search for a line of log text that begins with given bytes: three of
+// them, those rarest in a sample of the text, pick the places worth a full
+// comparison.
+struct LineStartSearch {
+  std::string_view bytes;  // not empty, no LF
+  std::array<std::size_t, 3> picked{};
+};
+
+LineStartSearch line_start_search(std::string_view bytes, std::string_view sample);
+// The first place at or after `from` where a line of `text` begins with the
+// bytes (a line begins at 0 and after each LF); npos when there is none.
+std::size_t find_line_start(const LineStartSearch& search, std::string_view text, std::size_t from);
+
 }  // namespace last10ca

@@ -24,7 +24,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,20 +101,11 @@ struct ResumePoint {
   std::uint64_t end = kNowhere;  // after its line end; kNowhere for a last line without one
 };
 
-using LineSearcher = std::boyer_moore_horspool_searcher<std::string_view::const_iterator>;
-
-struct LineSearch {
-  std::string_view line;
-  LineSearcher searcher;
-  std::size_t anchor = 0;     // index of the line's byte rarest in the sample
-  bool by_rare_byte = false;  // look for the part from the anchor on first
-};
-
 // One log's scan.
 struct LogScan {
   const CreditPlan& plan;
   std::array<Credit, kBulletinRows + 1> credits;
-  std::optional<LineSearch> resume_search;
+  std::optional<LineStartSearch> resume_search;
   bool seeking = false;  // the resume line is still to be found
   ResumePoint resume;
   // Lines from here on are credited: 0, or where the resume line stands
@@ -402,54 +392,8 @@ void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
   }
 }
 
-// When the sample holds the resume line's rarest byte less than once in
-// this many bytes, the search looks for that byte with the library's byte
-// search: each stop there costs about what the general search spends on
-// this many bytes.
-constexpr std::size_t kRareByteSpacing = 256;
+// The resume line's rarest bytes are those of this much of the log.
 constexpr std::size_t kSampleSize = std::size_t{64} * 1024;
-
-struct RareByte {
-  std::size_t index = 0;
-  std::size_t occurrences = 0;  // in the sample
-};
-
-RareByte rarest_byte(std::string_view line, std::string_view sample) {
-  std::array<std::size_t, 256> counts{};
-  for (char c : sample) ++counts[static_cast<unsigned char>(c)];
-  RareByte rarest{0, counts[static_cast<unsigned char>(line[0])]};
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    const std::size_t occurrences = counts[static_cast<unsigned char>(line[i])];
-    if (occurrences < rarest.occurrences) rarest = RareByte{i, occurrences};
-  }
-  return rarest;
-}
-
-// `sample` is log text, where the bytes are much as elsewhere in the log.
-LineSearch line_search(std::string_view line, std::string_view sample) {
-  LineSearch search{line, LineSearcher(line.begin(), line.end())};
-  sample = sample.substr(0, kSampleSize);
-  const RareByte rarest = rarest_byte(line, sample);
-  search.anchor = rarest.index;
-  search.by_rare_byte = rarest.occurrences * kRareByteSpacing < sample.size();
-  return search;
-}
-
-// The first place at or after `from` where the line's bytes stand in `text`.
-std::size_t find_line_bytes(std::string_view text, std::size_t from, const LineSearch& search) {
-  if (!search.by_rare_byte) {
-    const auto found = std::search(text.begin() + from, text.end(), search.searcher);
-    return found == text.end() ? std::string_view::npos
-                               : static_cast<std::size_t>(found - text.begin());
-  }
-  const std::string_view head = search.line.substr(0, search.anchor);
-  const std::string_view tail = search.line.substr(search.anchor);
-  for (std::size_t at = from + head.size(); (at = text.find(tail, at)) != std::string_view::npos;
-       ++at) {
-    if (text.substr(at - head.size(), head.size()) == head) return at - head.size();
-  }
-  return std::string_view::npos;
-}
 
 // Whether the line whose first bytes are the resume line's, up to `end`,
 // has the resume line as its text. A CR right before the LF is not part of
@@ -465,13 +409,10 @@ bool closes_line(std::string_view lines, std::size_t end, std::string_view resum
 
 // The offset of the first line of `lines` (whole lines) whose text is the
 // resume line, or npos.
-std::size_t find_whole_line(std::string_view lines, const LineSearch& search) {
-  for (std::size_t at = 0; (at = find_line_bytes(lines, at, search)) != std::string_view::npos;
+std::size_t find_whole_line(std::string_view lines, const LineStartSearch& search) {
+  for (std::size_t at = 0; (at = find_line_start(search, lines, at)) != std::string_view::npos;
        ++at) {
-    if ((at == 0 || lines[at - 1] == '\n') &&
-        closes_line(lines, at + search.line.size(), search.line)) {
-      return at;
-    }
+    if (closes_line(lines, at + search.bytes.size(), search.bytes)) return at;
   }
   return std::string_view::npos;
 }
@@ -506,7 +447,7 @@ void scan_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
 // A line longer than a read, cut to `line`; `end` is after its line end, or
 // kNowhere when it ends the text without one.
 void scan_long_line(LogScan& scan, std::string_view line, std::uint64_t at, std::uint64_t end) {
-  if (scan.seeking && line == scan.resume_search->line) {
+  if (scan.seeking && line == scan.resume_search->bytes) {
     note_resume_point(scan, ResumePoint{at, end});
   }
   if (at < scan.credit_from) return;
@@ -569,7 +510,7 @@ void read_log(LogScan& scan, const platform::TextFile& log, const ReadBuffer& bu
 // Whether the last read area of the log holds the resume line with a line
 // after it: then the credit pass waits for the resume line.
 bool resume_line_near_end(const platform::TextFile& log, const ReadBuffer& buffer,
-                          std::optional<LineSearch>& search, std::string_view resume_line) {
+                          std::optional<LineStartSearch>& search, std::string_view resume_line) {
   // The last read area's worth, from an aligned place.
   constexpr std::size_t kAlignment = std::min(kPage, kReadSize);
   const std::uint64_t length = platform::text_file_length(log);
@@ -583,7 +524,7 @@ bool resume_line_near_end(const platform::TextFile& log, const ReadBuffer& buffe
     tail = first_line_end == std::string_view::npos ? std::string_view()
                                                     : tail.substr(first_line_end + 1);
   }
-  search.emplace(line_search(resume_line, tail));
+  search.emplace(line_start_search(resume_line, tail.substr(0, kSampleSize)));
   const std::size_t found = find_whole_line(tail, *search);
   if (found == std::string_view::npos) return false;
   const ResumePoint point = resume_point(tail, found, 0);
