@@ -39,7 +39,7 @@
 // Builds that check the handling of lines across reads and the change to
 // line by line (the fuzz targets) take a small read size and few lines.
 #ifndef LAST10CA_SCAN_READ_SIZE
-#define LAST10CA_SCAN_READ_SIZE (256 * 1024)
+#define LAST10CA_SCAN_READ_SIZE (std::size_t{256} * 1024)
 #endif
 #ifndef LAST10CA_SCAN_DENSE_LINES
 #define LAST10CA_SCAN_DENSE_LINES 32
@@ -78,14 +78,14 @@ using SlotSet = std::uint32_t;
 
 // What the scan needs of the caller table, worked out once per run.
 struct CreditPlan {
-  std::array<std::string, kBulletinRows + 1> uploader;    // by slot; empty when none
-  std::array<std::string, kBulletinRows + 1> downloader;  // by slot; empty when none
-  std::array<float, kBulletinRows + 1> time_on{};
-  std::array<float, kBulletinRows + 1> time_off{};  // 2400 added for calls past midnight
-  SlotSet named_slots = 0;                          // slots with either name
+  NameSearch search;  // every slot's names
   // For each well-formed line time, the named slots whose call it falls in.
   std::vector<SlotSet> slots_at_time;
-  NameSearch search;  // every slot's names
+  std::array<std::string, kBulletinRows + 1> uploader;    // by slot; empty when none
+  std::array<std::string, kBulletinRows + 1> downloader;  // by slot; empty when none
+  SlotSet named_slots = 0;                                // slots with either name
+  std::array<float, kBulletinRows + 1> time_on{};
+  std::array<float, kBulletinRows + 1> time_off{};  // 2400 added for calls past midnight
   std::array<NameSet, kBulletinRows + 1> names_of_slot{};
 };
 
@@ -482,7 +482,6 @@ void read_log(LogScan& scan, const platform::TextFile& log, const ReadBuffer& bu
       if (line_end == std::string_view::npos && !text_ends) continue;
       scan_long_line(scan, std::string_view(area - kLongestLine, kLongestLine), carried_at,
                      line_end == std::string_view::npos ? kNowhere : area_at + line_end + 1);
-      carried_is_cut = false;
       if (line_end == std::string_view::npos) break;
       lines = std::string_view(area + line_end + 1, got - line_end - 1);
       lines_at = area_at + line_end + 1;
