@@ -1,11 +1,17 @@
 // The transfer logs with their resume lines, against a plain model of the
 // scan. Sections of the input: a caller log (its window fills the rows, as
 // in a run), the resume lines of nodes 0 to 9 (one per line), then
-// UDLOG0.TXT to UDLOG9.TXT, each after a selector byte (see log_file). The scan, which reads the
-// logs a buffer at a time (of LAST10CA_SCAN_READ_SIZE bytes, small in this build, so that lines,
-// handles and resume lines lie across reads) and searches each buffer from its end, must leave
-// every cps column, last transfer line and resume line as the model that reads one line after the
-// other. An odd-sized caller log section makes the scan take the portable search path.
+// UDLOG0.TXT to UDLOG9.TXT, each after a selector byte (see log_file).
+//
+// The scan reads the logs a buffer at a time, searches each buffer from its
+// end for all handles at once and drops a row's handle from the search once
+// the row has its line (a settled row). This build reads 128 bytes at a time
+// (fuzz/CMakeLists.txt), so that lines, handles and resume lines lie across
+// reads and a resume line is often in the last one; handles of blanks give
+// empty names. It must leave every cps column, last transfer line and resume
+// line as the model that reads one line after the other. An odd-sized caller
+// log section makes the scan take the portable search path, an even-sized
+// one the widest that the CPU runs.
 #include <algorithm>
 #include <array>
 #include <cstdint>
