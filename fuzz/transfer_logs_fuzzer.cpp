@@ -200,8 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int node = 0; node < kNodes; ++node) {
     state.resume_lines[node] = resume_line_for(resume_lines[node], logs[node]);
   }
-  last10ca::use_search_path(parts[0].size() % 2 != 0 ? last10ca::SearchPath::portable
-                                                     : last10ca::SearchPath::avx2);
+  last10ca::use_search_width(parts[0].size() % 2 != 0 ? last10ca::SearchWidth::portable
+                                                      : last10ca::SearchWidth::avx2);
 
   WorkingState model = state;
   model_scan(model, logs);

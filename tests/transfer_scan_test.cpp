@@ -73,24 +73,24 @@ struct Board {
 };
 
 // The handle search's paths that this CPU runs: each must credit alike.
-std::vector<last10ca::SearchPath> search_paths() {
-  std::vector<last10ca::SearchPath> paths{last10ca::SearchPath::portable};
-  if (last10ca::widest_search_path() == last10ca::SearchPath::avx2) {
-    paths.push_back(last10ca::SearchPath::avx2);
+std::vector<last10ca::SearchWidth> search_widths() {
+  std::vector<last10ca::SearchWidth> paths{last10ca::SearchWidth::portable};
+  if (last10ca::widest_search_width() == last10ca::SearchWidth::avx2) {
+    paths.push_back(last10ca::SearchWidth::avx2);
   }
   return paths;
 }
 
-const char* path_name(last10ca::SearchPath path) {
-  return path == last10ca::SearchPath::avx2 ? "AVX2 path" : "portable path";
+const char* path_name(last10ca::SearchWidth path) {
+  return path == last10ca::SearchWidth::avx2 ? "AVX2 path" : "portable path";
 }
 
 // Takes one search path for the scans of its lifetime.
-struct SearchPathInUse {
-  explicit SearchPathInUse(last10ca::SearchPath path) { last10ca::use_search_path(path); }
-  ~SearchPathInUse() { last10ca::use_search_path(last10ca::widest_search_path()); }
-  SearchPathInUse(const SearchPathInUse&) = delete;
-  SearchPathInUse& operator=(const SearchPathInUse&) = delete;
+struct SearchWidthInUse {
+  explicit SearchWidthInUse(last10ca::SearchWidth path) { last10ca::use_search_width(path); }
+  ~SearchWidthInUse() { last10ca::use_search_width(last10ca::widest_search_width()); }
+  SearchWidthInUse(const SearchWidthInUse&) = delete;
+  SearchWidthInUse& operator=(const SearchWidthInUse&) = delete;
 };
 
 // --- one row, one log: which line is credited and what cps it gives -------
@@ -186,8 +186,8 @@ std::vector<CreditCase> credit_cases() {
 }
 
 TEST(TransferScanCredit, TakesTheFigureOfTheLastMatchingLine) {
-  for (const last10ca::SearchPath path : search_paths()) {
-    SearchPathInUse in_use(path);
+  for (const last10ca::SearchWidth path : search_widths()) {
+    SearchWidthInUse in_use(path);
     for (const CreditCase& c : credit_cases()) {
       SCOPED_TRACE(std::string(path_name(path)) + ": " + c.what);
       Board board;
@@ -259,8 +259,8 @@ std::vector<RowsCase> rows_cases() {
 }
 
 TEST(TransferScanRows, EachRowTakesItsLastLine) {
-  for (const last10ca::SearchPath path : search_paths()) {
-    SearchPathInUse in_use(path);
+  for (const last10ca::SearchWidth path : search_widths()) {
+    SearchWidthInUse in_use(path);
     for (const RowsCase& c : rows_cases()) {
       SCOPED_TRACE(std::string(path_name(path)) + ": " + c.what);
       Board board;
@@ -556,8 +556,8 @@ TEST(TransferScanLargeLog, ResumesAfterALineLongerThanTheBuffer) {
 TEST(TransferScanLargeLog, FindsAHandleAcrossTwoReads) {
   const std::string joe_line = transfer_line("10:05", "joe up", "3333");
   const std::size_t handle_at = joe_line.find("joe");
-  for (const last10ca::SearchPath path : search_paths()) {
-    SearchPathInUse in_use(path);
+  for (const last10ca::SearchWidth path : search_widths()) {
+    SearchWidthInUse in_use(path);
     for (std::size_t boundary = std::size_t{1} << 16; boundary <= (std::size_t{1} << 20);
          boundary *= 4) {
       for (std::size_t before : {handle_at, handle_at + 1, handle_at + 2, std::size_t{0}}) {
@@ -595,9 +595,9 @@ TEST(TransferScanLargeLog, CreditsAmongManyLinesOutsideTheCall) {
     lines.push_back(transfer_line("11:" + std::to_string(10 + i % 50), "joe up", "9999"));
     if (i == 10) lines.push_back(transfer_line("10:08", "ann up", "4444"));
   }
-  for (const last10ca::SearchPath path : search_paths()) {
+  for (const last10ca::SearchWidth path : search_widths()) {
     SCOPED_TRACE(path_name(path));
-    SearchPathInUse in_use(path);
+    SearchWidthInUse in_use(path);
     Board board;
     board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
     board.state.callers[2] = caller("Ann", "10:00", "10:30", kYes, kNo);

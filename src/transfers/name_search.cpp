@@ -12,7 +12,7 @@
 namespace last10ca {
 namespace {
 
-SearchPath chosen_path = widest_search_path();
+SearchWidth chosen_width = widest_search_width();
 
 char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -173,20 +173,20 @@ void add_nibbles(NameSearch::Nibbles& nibbles, unsigned char byte, std::uint8_t 
 
 }  // namespace
 
-SearchPath widest_search_path() {
+SearchWidth widest_search_width() {
 #ifdef LAST10CA_HAS_AVX2_PATH
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return SearchPath::avx2;
+  if (__builtin_cpu_supports("avx2")) return SearchWidth::avx2;
 #endif
-  return SearchPath::portable;
+  return SearchWidth::portable;
 }
 
-void use_search_path(SearchPath path) {
-  chosen_path = path == SearchPath::avx2 ? widest_search_path() : SearchPath::portable;
+void use_search_width(SearchWidth path) {
+  chosen_width = path == SearchWidth::avx2 ? widest_search_width() : SearchWidth::portable;
 }
 
-SearchPath search_path() {
-  return chosen_path;
+SearchWidth search_width() {
+  return chosen_width;
 }
 
 NameSearch name_search(const std::vector<std::string>& names) {
@@ -229,7 +229,7 @@ void look_for(NameSearch& search, NameSet names) {
 std::size_t find_last_name(const NameSearch& search, std::string_view text) {
   if (search.active == 0) return std::string_view::npos;
 #ifdef LAST10CA_HAS_AVX2_PATH
-  if (chosen_path == SearchPath::avx2) return find_last_avx2(search, text);
+  if (chosen_width == SearchWidth::avx2) return find_last_avx2(search, text);
 #endif
   return find_last_portable(search, text, 0, text.size());
 }
@@ -254,7 +254,7 @@ LineStartSearch line_start_search(std::string_view bytes, std::string_view sampl
 std::size_t find_line_start(const LineStartSearch& search, std::string_view text,
                             std::size_t from) {
 #ifdef LAST10CA_HAS_AVX2_PATH
-  if (chosen_path == SearchPath::avx2) return find_line_start_avx2(search, text, from);
+  if (chosen_width == SearchWidth::avx2) return find_line_start_avx2(search, text, from);
 #endif
   return find_line_start_portable(search, text, from);
 }

@@ -38,14 +38,14 @@ struct NameSearch {
   std::array<Nibbles, 3> nibbles;
 };
 
-enum class SearchPath { portable, avx2 };
+enum class SearchWidth { portable, avx2 };
 
 // The widest path that this CPU runs.
-SearchPath widest_search_path();
+SearchWidth widest_search_width();
 // The path the searches take from now on; the widest by default. Asking for
 // one the CPU lacks gives the portable path.
-void use_search_path(SearchPath path);
-SearchPath search_path();
+void use_search_width(SearchWidth path);
+SearchWidth search_width();
 
 // `names` upper case, none empty, each once, at most kMostNames; all active.
 NameSearch name_search(const std::vector<std::string>& names);
