@@ -83,30 +83,48 @@ std::size_t find_line_start_portable(const LineStartSearch& search, std::string_
 
 #ifdef LAST10CA_HAS_AVX2_PATH
 
-// Bit b set where the three picked bytes stand as they do in the bytes
-// searched for, counted from block + b.
-__attribute__((target("avx2"))) std::uint32_t picked_bytes_at(const LineStartSearch& search,
-                                                              const char* block) {
-  __m256i all = _mm256_set1_epi8(-1);
-  for (std::size_t index : search.picked) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + index));
-    all = _mm256_and_si256(all, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(search.bytes[index])));
+// The first line start at or after `at` in the 64 places from `block` that
+// `places` marks (bit b for block + b), where the bytes stand; npos if none.
+std::size_t line_start_among(const LineStartSearch& search, std::string_view text,
+                             std::size_t block, std::uint64_t places) {
+  for (; places != 0; places &= places - 1) {
+    const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(places));
+    if (line_starts_with(search, text, at)) return at;
   }
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
+  return std::string_view::npos;
 }
 
+__attribute__((target("avx2"))) __m256i equal(const char* bytes, __m256i wanted) {
+  return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)), wanted);
+}
+
+// 64 places at a time: bit b set where the three picked bytes stand as they
+// do in the bytes searched for, counted from block + b.
 __attribute__((target("avx2"))) std::size_t find_line_start_avx2(const LineStartSearch& search,
                                                                  std::string_view text,
                                                                  std::size_t from) {
-  constexpr std::size_t kBlock = 32;
+  constexpr std::size_t kBlock = 64;
   const std::size_t reach = *std::max_element(search.picked.begin(), search.picked.end()) + kBlock;
+  const char* const data = text.data();
+  const std::array<const char*, 3> picked{data + search.picked[0], data + search.picked[1],
+                                          data + search.picked[2]};
+  const __m256i first = _mm256_set1_epi8(search.bytes[search.picked[0]]);
+  const __m256i second = _mm256_set1_epi8(search.bytes[search.picked[1]]);
+  const __m256i third = _mm256_set1_epi8(search.bytes[search.picked[2]]);
   std::size_t block = from;
   for (; block + reach <= text.size(); block += kBlock) {
-    for (std::uint32_t places = picked_bytes_at(search, text.data() + block); places != 0;
-         places &= places - 1) {
-      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(places));
-      if (line_starts_with(search, text, at)) return at;
-    }
+    const __m256i low = _mm256_and_si256(
+        _mm256_and_si256(equal(picked[0] + block, first), equal(picked[1] + block, second)),
+        equal(picked[2] + block, third));
+    const __m256i high = _mm256_and_si256(_mm256_and_si256(equal(picked[0] + block + 32, first),
+                                                           equal(picked[1] + block + 32, second)),
+                                          equal(picked[2] + block + 32, third));
+    const std::uint64_t places =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+        (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32);
+    if (places == 0) continue;
+    const std::size_t found = line_start_among(search, text, block, places);
+    if (found != std::string_view::npos) return found;
   }
   return find_line_start_portable(search, text, block);
 }
