@@ -105,20 +105,21 @@ __attribute__((target("avx2"))) std::size_t find_line_start_avx2(const LineStart
                                                                  std::size_t from) {
   constexpr std::size_t kBlock = 64;
   const std::size_t reach = *std::max_element(search.picked.begin(), search.picked.end()) + kBlock;
+  if (text.size() < reach) return find_line_start_portable(search, text, from);
   const char* const data = text.data();
-  const std::array<const char*, 3> picked{data + search.picked[0], data + search.picked[1],
-                                          data + search.picked[2]};
+  const std::array<std::size_t, 3>& picked = search.picked;
   const __m256i first = _mm256_set1_epi8(search.bytes[search.picked[0]]);
   const __m256i second = _mm256_set1_epi8(search.bytes[search.picked[1]]);
   const __m256i third = _mm256_set1_epi8(search.bytes[search.picked[2]]);
   std::size_t block = from;
   for (; block + reach <= text.size(); block += kBlock) {
-    const __m256i low = _mm256_and_si256(
-        _mm256_and_si256(equal(picked[0] + block, first), equal(picked[1] + block, second)),
-        equal(picked[2] + block, third));
-    const __m256i high = _mm256_and_si256(_mm256_and_si256(equal(picked[0] + block + 32, first),
-                                                           equal(picked[1] + block + 32, second)),
-                                          equal(picked[2] + block + 32, third));
+    const __m256i low = _mm256_and_si256(_mm256_and_si256(equal(data + block + picked[0], first),
+                                                          equal(data + block + picked[1], second)),
+                                         equal(data + block + picked[2], third));
+    const __m256i high =
+        _mm256_and_si256(_mm256_and_si256(equal(data + block + picked[0] + 32, first),
+                                          equal(data + block + picked[1] + 32, second)),
+                         equal(data + block + picked[2] + 32, third));
     const std::uint64_t places =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
         (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32);
