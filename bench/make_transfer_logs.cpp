@@ -1,16 +1,28 @@
 // Writes a board for timing the transfer log scan: ten UDLOG files of a
-// given size whose lines spread over the whole day and over two hundred
-// callers, a LASTCALL.DAT with ten calls of one evening, and two history
-// files beside it (not in the home directory): one whose resume lines lie
-// near the end of each log, one whose resume lines are in no log.
+// given size, a LASTCALL.DAT with ten calls, and three history files beside
+// it (not in the home directory): one without resume lines (every line is
+// credited), one whose resume lines lie near the end of each log, one whose
+// resume lines are in no log. What the logs hold is the workload:
 //
-//   make_transfer_logs HOME OUT_DIR MIB_PER_LOG
+//   W1  the ten calls span the whole day, so every line's time falls into
+//       them, but the ten handles appear in almost no line (one in 100,000);
+//       the other lines are by 190 other handles
+//   W2  (the default) ten calls of one evening, lines spread over the whole
+//       day and over all 200 handles: the ten callers have about 5% of the
+//       lines, a quarter of the lines fall into one of their calls
+//   W3  every line by one of the ten callers, inside their call and in the
+//       direction they transferred: every line is credited
+//   W4  every line by one of the ten callers, in their direction, but
+//       before any of the calls: every line is looked at, none credited
 //
-// OUT_DIR receives found.dat, absent.dat and handles.txt (the ten callers'
-// handles, one a line, for grep -f).
+//   make_transfer_logs HOME OUT_DIR MIB_PER_LOG [W1|W2|W3|W4]
+//
+// OUT_DIR receives credited.dat, found.dat, absent.dat and handles.txt (the
+// ten callers' handles, one a line, for grep -f).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +32,10 @@ constexpr int kLogs = 10;
 constexpr int kOtherCallers = 190;
 // The resume line goes this far before the end of its log.
 constexpr std::size_t kResumeDistance = 64 * 1024;
+// In W1, one line in this many is by one of the ten callers.
+constexpr std::uint32_t kRareCallerLines = 100000;
+
+enum class Workload { w1, w2, w3, w4 };
 
 struct Call {
   const char* handle;
@@ -72,14 +88,57 @@ std::vector<std::string> caller_pool(Random& random) {
   return pool;
 }
 
-std::string transfer_line(Random& random, const std::vector<std::string>& pool) {
+struct LineParts {
+  const char* handle;
+  bool upload;
+  int hour;
+  int minute;
+};
+
+int minutes_of(const char* time) {
+  return std::atoi(time) * 60 + std::atoi(time + 3);
+}
+
+// One of the ten callers, in a direction they transferred, inside their
+// call or before every call (all of them start after 14:00).
+LineParts caller_line(Random& random, bool inside_call) {
+  const Call& call = kCalls[random.next(10)];
+  const bool upload = call.uploaded && (!call.downloaded || random.next(2) == 0);
+  if (!inside_call) {
+    return {call.handle, upload, static_cast<int>(random.next(14)),
+            static_cast<int>(random.next(60))};
+  }
+  const int on = minutes_of(call.time_on);
+  const int minute = on + static_cast<int>(random.next(minutes_of(call.time_off) - on + 1));
+  return {call.handle, upload, minute / 60, minute % 60};
+}
+
+LineParts line_parts(Random& random, const std::vector<std::string>& pool, Workload workload) {
+  switch (workload) {
+    case Workload::w1:
+      if (random.next(kRareCallerLines) == 0) return caller_line(random, true);
+      return {pool[std::size(kCalls) + random.next(kOtherCallers)].c_str(), random.next(4) == 0,
+              static_cast<int>(random.next(24)), static_cast<int>(random.next(60))};
+    case Workload::w3:
+      return caller_line(random, true);
+    case Workload::w4:
+      return caller_line(random, false);
+    case Workload::w2:
+      break;
+  }
+  return {pool[random.next(pool.size())].c_str(), random.next(4) == 0,
+          static_cast<int>(random.next(24)), static_cast<int>(random.next(60))};
+}
+
+std::string transfer_line(Random& random, const std::vector<std::string>& pool,
+                          Workload workload) {
+  const LineParts parts = line_parts(random, pool, workload);
   char text[160];
-  const bool upload = random.next(4) == 0;
-  std::snprintf(text, sizeof text, "%02u-%02u-199%u %02u:%02u:%02u %s %s %s %u conf:%u %u cps",
-                random.next(12) + 1, random.next(28) + 1, random.next(6) + 2, random.next(24),
-                random.next(60), random.next(60), pool[random.next(pool.size())].c_str(),
-                upload ? "up" : "down", kFiles[random.next(10)], random.next(2000000) + 1000,
-                random.next(9) + 1, random.next(3000) + 100);
+  std::snprintf(text, sizeof text, "%02u-%02u-199%u %02d:%02d:%02u %s %s %s %u conf:%u %u cps",
+                random.next(12) + 1, random.next(28) + 1, random.next(6) + 2, parts.hour,
+                parts.minute, random.next(60), parts.handle, parts.upload ? "up" : "down",
+                kFiles[random.next(10)], random.next(2000000) + 1000, random.next(9) + 1,
+                random.next(3000) + 100);
   return text;
 }
 
@@ -103,13 +162,13 @@ void close_file(std::FILE* file, const std::string& path) {
 }
 
 void write_log(const std::string& path, std::size_t size, const std::string& resume_line,
-               Random& random, const std::vector<std::string>& pool) {
+               Random& random, const std::vector<std::string>& pool, Workload workload) {
   std::FILE* file = open_for_writing(path);
   std::string chunk;
   std::size_t written = 0;
   bool resume_written = false;
   while (written < size) {
-    std::string line = transfer_line(random, pool);
+    std::string line = transfer_line(random, pool, workload);
     if (!resume_written && written + kResumeDistance >= size) {
       line = resume_line;
       resume_written = true;
@@ -130,7 +189,7 @@ void put_text(std::string& record, std::size_t offset, const std::string& text) 
   record.replace(offset, text.size(), text);
 }
 
-std::string caller_record(const Call& call, Random& random) {
+std::string caller_record(const Call& call, Random& random, Workload workload) {
   std::string record(124, '\0');
   const std::string handle = call.handle;
   const std::string location = "Somewhere, DE";
@@ -139,8 +198,9 @@ std::string caller_record(const Call& call, Random& random) {
   put_text(record, 2, handle);
   record[32] = static_cast<char>(location.size());
   put_text(record, 33, location);
-  put_text(record, 73, call.time_on);
-  put_text(record, 82, call.time_off);
+  const bool all_day = workload == Workload::w1;
+  put_text(record, 73, all_day ? "00:00" : call.time_on);
+  put_text(record, 82, all_day ? "23:59" : call.time_off);
   put_text(record, 91, "28800");
   record[97] = static_cast<char>(call.new_user ? 0 : 9);
   record[99] = static_cast<char>(call.downloaded ? 1 : 0);
@@ -170,11 +230,23 @@ std::string history(const std::vector<std::string>& resume_lines) {
 
 }  // namespace
 
+Workload workload_named(const char* name) {
+  if (std::strcmp(name, "W1") == 0) return Workload::w1;
+  if (std::strcmp(name, "W3") == 0) return Workload::w3;
+  if (std::strcmp(name, "W4") == 0) return Workload::w4;
+  if (std::strcmp(name, "W2") != 0) {
+    std::fprintf(stderr, "no workload %s: W1, W2, W3 or W4\n", name);
+    std::exit(2);
+  }
+  return Workload::w2;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s HOME OUT_DIR MIB_PER_LOG\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s HOME OUT_DIR MIB_PER_LOG [W1|W2|W3|W4]\n", argv[0]);
     return 2;
   }
+  const Workload workload = argc == 5 ? workload_named(argv[4]) : Workload::w2;
   const std::string home = std::string(argv[1]) + "/";
   const std::string out = std::string(argv[2]) + "/";
   const std::size_t size = static_cast<std::size_t>(std::atol(argv[3])) << 20;
@@ -184,21 +256,24 @@ int main(int argc, char** argv) {
   // Node 0 starts from node 9's resume line (the history file has no line
   // of its own for it), so that line goes into both logs.
   std::vector<std::string> resume_lines(kLogs);
-  for (int node = 1; node < kLogs; ++node) resume_lines[node] = transfer_line(random, pool);
+  for (int node = 1; node < kLogs; ++node) {
+    resume_lines[node] = transfer_line(random, pool, workload);
+  }
   resume_lines[0] = resume_lines[9];
   for (int node = 0; node < kLogs; ++node) {
     write_log(home + "UDLOG" + std::to_string(node) + ".TXT", size, resume_lines[node], random,
-              pool);
+              pool, workload);
   }
 
   std::string caller_log;
   std::string handles;
   for (const Call& call : kCalls) {
-    caller_log += caller_record(call, random);
+    caller_log += caller_record(call, random, workload);
     handles += std::string(call.handle) + "\n";
   }
   write_file(home + "LASTCALL.DAT", caller_log);
   write_file(out + "handles.txt", handles);
+  write_file(out + "credited.dat", history(std::vector<std::string>(kLogs)));
   write_file(out + "found.dat", history(resume_lines));
   write_file(out + "absent.dat", history(std::vector<std::string>(kLogs, "no such line")));
   return 0;

@@ -128,11 +128,18 @@ def main():
           sections([caller_log, resume_section] + [file_section(log) for log in logs]))
     write("transfer_logs", "no-resume-lines",
           sections([caller_log, b""] + [file_section(log) for log in logs]))
-    # Selector bytes of 0x80 and more put the logs across the first refill.
+    # Selector bytes of 0x80 and more make each log's first line longer than
+    # a line may be, cut near its handle.
     across = [None if log is None else bytes([0x80 + 10 * node - 5]) + log
               for node, log in enumerate(logs)]
     write("transfer_logs", "across-a-refill",
           sections([caller_log, resume_section] + [log or b"" for log in across]))
+    # A byte 1 and a line number as resume line: that line of the node's log.
+    numbered = b"\n".join([b"\x01\x02", b"\x01\x00", b"\x01\x01", b"\x01\x07"])
+    write("transfer_logs", "resume-lines-by-number",
+          sections([caller_log, numbered] + [file_section(log) for log in logs]))
+    write("transfer_logs", "long-first-lines-by-number",
+          sections([caller_log, numbered] + [log or b"" for log in across]))
 
     board = [file_section(caller_log), file_section(bbs_dat(25, 3, 1, 9437184, 2621440)),
              file_section(history(resume, TODAY))] + [file_section(log) for log in logs]

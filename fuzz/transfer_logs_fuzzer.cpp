@@ -1,11 +1,21 @@
 // The transfer logs with their resume lines, against a plain model of the
 // scan. Sections of the input: a caller log (its window fills the rows, as
 // in a run), the resume lines of nodes 0 to 9 (one per line), then
-// UDLOG0.TXT to UDLOG9.TXT, each after a selector byte (see log_file). The scan, which reads the
-// logs a buffer at a time, must leave every cps column, last transfer line and resume line as the
-// model that reads one line after the other.
+// UDLOG0.TXT to UDLOG9.TXT, each after a selector byte (see log_file).
+//
+// The scan reads the logs a buffer at a time, searches each buffer from its
+// end for all handles at once and drops a row's handle from the search once
+// the row has its line (a settled row). This build reads 128 bytes at a time
+// (fuzz/CMakeLists.txt), so that lines, handles and resume lines lie across
+// reads and a resume line is often in the last one; handles of blanks give
+// empty names. It must leave every cps column, last transfer line and resume
+// line as the model that reads one line after the other. An odd-sized caller
+// log section makes the scan take the portable search path, an even-sized
+// one the widest that the CPU runs.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +24,7 @@
 #include "fuzz_support.h"
 #include "platform/text.h"
 #include "run/run.h"
+#include "transfers/name_search.h"
 #include "transfers/transfers.h"
 
 namespace {
@@ -25,8 +36,11 @@ constexpr int kNodes = kHighestNode + 1;
 
 // --- the model --------------------------------------------------------------
 
-// The lines of a log as the platform reads a text file: cut at a byte 26,
-// split at LF with a CR right before it dropped, a last line without LF kept.
+constexpr std::size_t kLongestLine = 32767;
+
+// The lines of a log: the text cut at a byte 26, split at LF with a CR
+// right before it dropped, a last line without LF kept, and each line cut
+// to its first 32,767 bytes.
 std::vector<std::string> lines_of(std::string_view file) {
   file = file.substr(0, file.find('\x1a'));
   std::vector<std::string> lines;
@@ -34,12 +48,12 @@ std::vector<std::string> lines_of(std::string_view file) {
   while (start < file.size()) {
     const std::size_t end = file.find('\n', start);
     if (end == std::string_view::npos) {
-      lines.emplace_back(file.substr(start));
+      lines.emplace_back(file.substr(start, kLongestLine));
       break;
     }
     std::string_view line = file.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
+    lines.emplace_back(line.substr(0, kLongestLine));
     start = end + 1;
   }
   return lines;
@@ -136,24 +150,26 @@ std::array<std::string, kNodes> resume_lines_of(std::string_view section) {
   return lines;
 }
 
-// The platform reads a text file 1 MiB at a time. A log section whose first
-// byte is 0x80 or more puts the log behind lines of filler that end
-// (byte - 0x80) * 4 bytes before the first 1 MiB does, so that the log's own
-// lines, and the resume line searched among them, lie across a refill.
+// A log section whose first byte is 0x80 or more makes the log's first line
+// longer than a line may be: 32,727 + (byte - 0x80) bytes of filler go in
+// after its 20th byte, so that the cut falls from 40 bytes after that place
+// to the filler itself.
 std::string log_file(char selector, std::string_view content) {
-  constexpr std::size_t kFirstRead = std::size_t{1} << 20;
-  constexpr std::size_t kFillerLine = 64;
   const auto byte = static_cast<unsigned char>(selector);
   if (byte < 0x80) return std::string(content);
-  const std::size_t filler = kFirstRead - (byte - 0x80u) * 4;
-  std::string log;
-  log.reserve(filler + content.size());
-  for (std::size_t i = 0; i < filler / kFillerLine; ++i) {
-    log += std::string(kFillerLine - 2, '-') + "\r\n";
-  }
-  if (filler % kFillerLine != 0) log += std::string(filler % kFillerLine - 2, '-') + "\r\n";
-  log += content;
+  const std::size_t at = std::min<std::size_t>(20, content.find_first_of("\r\n"));
+  std::string log(content.substr(0, std::min(at, content.size())));
+  log.append(kLongestLine - 40 + (byte - 0x80u), '~');
+  log.append(content.substr(std::min(at, content.size())));
   return log;
+}
+
+// A resume line of a byte 1 and one more stands for that line of the log (its
+// number modulo the log's lines), so that resume lines are found often.
+std::string resume_line_for(const std::string& line, const std::optional<std::string>& log) {
+  if (line.size() != 2 || line[0] != '\x01' || !log) return line;
+  const std::vector<std::string> lines = lines_of(*log);
+  return lines.empty() ? line : lines[static_cast<unsigned char>(line[1]) % lines.size()];
 }
 
 }  // namespace
@@ -181,7 +197,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scan_caller_log(state);
   const std::array<std::string, kNodes> resume_lines =
       resume_lines_of(parts.size() > 1 ? parts[1] : std::string_view());
-  for (int node = 0; node < kNodes; ++node) state.resume_lines[node] = resume_lines[node];
+  for (int node = 0; node < kNodes; ++node) {
+    state.resume_lines[node] = resume_line_for(resume_lines[node], logs[node]);
+  }
+  last10ca::use_search_width(parts[0].size() % 2 != 0 ? last10ca::SearchWidth::portable
+                                                      : last10ca::SearchWidth::avx2);
 
   WorkingState model = state;
   model_scan(model, logs);

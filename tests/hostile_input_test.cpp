@@ -284,7 +284,9 @@ TEST(HostileFiles, FifoOrDeviceInPlaceOfAFileIsRefusedNotWaitedFor) {
 
 // --- a transfer log line of 10 MB ---------------------------------------------------
 
-TEST(HostileTransferLog, LineOfTenMegabytesIsCreditedAndResumedFrom) {
+// A line is its first 32,767 bytes: the figure of the cut line is the last
+// four of its x, and the history file holds the cut line.
+TEST(HostileTransferLog, LineOfTenMegabytesIsCutCreditedAndResumedFrom) {
   Board board;
   CallerFields uploader;
   uploader.handle = "CALLER 1";
@@ -292,6 +294,7 @@ TEST(HostileTransferLog, LineOfTenMegabytesIsCreditedAndResumedFrom) {
   write_caller_log(board.home / "LASTCALL.DAT", {caller_record(uploader)});
   const std::string huge = "12-22-2026 10:30 caller 1 up BIG.ZIP conf:0 " +
                            std::string(10 * 1024 * 1024, 'x') + "1234 cps";
+  const std::string cut = huge.substr(0, 32767);
   write_bytes(board.home / "UDLOG1.TXT",
               "12-22-2026 10:05 caller 1 up A.ZIP conf:0 99 cps\r\n" + huge + "\r\n");
   // No line end at all, no " up " or " down ": passed over.
@@ -305,14 +308,14 @@ TEST(HostileTransferLog, LineOfTenMegabytesIsCreditedAndResumedFrom) {
   row.handle = "CALLER 1       ";
   row.location = "BERLIN              ";
   row.actions = "\x1b[0;5;31mU\x1b[0;0;33m.......";
-  row.cps = "1234";
+  row.cps = "xxxx";
   row.minutes = "045";
   std::vector<ExpectedRow> rows = placeholder_rows(9);
   rows.push_back(row);
   EXPECT_EQ(board.bulletin(), expected_bulletin(rows));
   // The line is slot 1's last credit, so it is the resume line of nodes 1
-  // and 2; the history file holds it whole.
-  EXPECT_EQ(board.history().substr(0, 2 * (huge.size() + 2)), lines({huge, huge}));
+  // and 2.
+  EXPECT_EQ(board.history().substr(0, 2 * (cut.size() + 2)), lines({cut, cut}));
 
   // The resume line is the log's last line: the log is credited again from
   // its first line. With one more line appended it is found in the middle.

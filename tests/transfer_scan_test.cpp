@@ -11,8 +11,10 @@
 #include "bulletin/bulletin.h"
 #include "run/run.h"
 #include "run/state.h"
+#include "support/caller_record.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
+#include "transfers/name_search.h"
 #include "transfers/transfers.h"
 
 namespace {
@@ -68,6 +70,27 @@ struct Board {
   }
   void scan() { last10ca::scan_transfer_logs(state); }
   const CallerRow& row(int slot) const { return state.callers[slot]; }
+};
+
+// The handle search's paths that this CPU runs: each must credit alike.
+std::vector<last10ca::SearchWidth> search_widths() {
+  std::vector<last10ca::SearchWidth> paths{last10ca::SearchWidth::portable};
+  if (last10ca::widest_search_width() == last10ca::SearchWidth::avx2) {
+    paths.push_back(last10ca::SearchWidth::avx2);
+  }
+  return paths;
+}
+
+const char* path_name(last10ca::SearchWidth path) {
+  return path == last10ca::SearchWidth::avx2 ? "AVX2 path" : "portable path";
+}
+
+// Takes one search path for the scans of its lifetime.
+struct SearchWidthInUse {
+  explicit SearchWidthInUse(last10ca::SearchWidth path) { last10ca::use_search_width(path); }
+  ~SearchWidthInUse() { last10ca::use_search_width(last10ca::widest_search_width()); }
+  SearchWidthInUse(const SearchWidthInUse&) = delete;
+  SearchWidthInUse& operator=(const SearchWidthInUse&) = delete;
 };
 
 // --- one row, one log: which line is credited and what cps it gives -------
@@ -163,17 +186,91 @@ std::vector<CreditCase> credit_cases() {
 }
 
 TEST(TransferScanCredit, TakesTheFigureOfTheLastMatchingLine) {
-  for (const CreditCase& c : credit_cases()) {
-    SCOPED_TRACE(c.what);
-    Board board;
-    board.state.callers[1] = c.row;
-    board.log(0, c.log);
+  for (const last10ca::SearchWidth path : search_widths()) {
+    SearchWidthInUse in_use(path);
+    for (const CreditCase& c : credit_cases()) {
+      SCOPED_TRACE(std::string(path_name(path)) + ": " + c.what);
+      Board board;
+      board.state.callers[1] = c.row;
+      board.log(0, c.log);
 
-    board.scan();
+      board.scan();
 
-    EXPECT_EQ(board.row(1).cps, c.cps);
-    EXPECT_EQ(board.row(1).last_transfer_line, c.last_line);
-    EXPECT_EQ(board.state.resume_lines[0], c.last_line);
+      EXPECT_EQ(board.row(1).cps, c.cps);
+      EXPECT_EQ(board.row(1).last_transfer_line, c.last_line);
+      EXPECT_EQ(board.state.resume_lines[0], c.last_line);
+    }
+  }
+}
+
+// --- several rows: the search for all handles at once ----------------------
+
+struct RowsCase {
+  const char* what;
+  std::vector<std::pair<int, CallerRow>> rows;  // slot, row
+  std::vector<std::string> lines;
+  std::vector<std::pair<int, std::string>> cps;  // slot, cps after the scan
+};
+
+std::vector<RowsCase> rows_cases() {
+  const CallerRow joe = caller("Joe", "10:00", "10:30", kYes, kNo);
+  const CallerRow joel = caller("Joel", "10:00", "10:30", kYes, kNo);
+  const CallerRow bob = caller("Bob", "10:00", "10:30", kYes, kYes);
+  return {
+      {"a later line outside the call is passed over",
+       {{1, joe}},
+       {transfer_line("10:05", "joe up", "1111"), transfer_line("11:00", "joe up", "2222"),
+        transfer_line("09:59", "joe up", "3333")},
+       {{1, "1111"}}},
+      {"an upload and then a download line of one caller",
+       {{2, bob}},
+       {transfer_line("10:05", "bob up", "1111"), transfer_line("10:06", "bob down", "2222")},
+       {{2, "2222"}}},
+      {"a download and then an upload line of one caller",
+       {{2, bob}},
+       {transfer_line("10:05", "bob down", "1111"), transfer_line("10:06", "bob up", "2222")},
+       {{2, "2222"}}},
+      {"an uploader's later download line is passed over",
+       {{2, caller("Bob", "10:00", "10:30", kYes, kNo)}},
+       {transfer_line("10:05", "bob up", "1111"), transfer_line("10:06", "bob down", "2222")},
+       {{2, "1111"}}},
+      // The last line fits only the first row; the second row's line comes
+      // earlier, so the handle stays in the search once the first row has
+      // its line.
+      {"two rows with the same handle, their lines apart",
+       {{4, joe}, {7, caller("Joe", "10:20", "10:50", kYes, kNo)}},
+       {transfer_line("10:45", "joe up", "3333"), transfer_line("10:25", "joe up", "2222"),
+        transfer_line("10:10", "joe up", "1111")},
+       {{4, "1111"}, {7, "2222"}}},
+      {"a handle that is a prefix of another: the longer one's line credits both",
+       {{1, joe}, {2, joel}},
+       {transfer_line("10:05", "joe up", "1111"), transfer_line("10:06", "joel up", "2222")},
+       {{1, "2222"}, {2, "2222"}}},
+      {"a handle that is a prefix of another: the shorter one's line credits one",
+       {{1, joel}, {2, joe}},
+       {transfer_line("10:05", "joel up", "1111"), transfer_line("10:06", "JOE up", "2222")},
+       {{1, "1111"}, {2, "2222"}}},
+      {"a name at the very start and at the very end of the log",
+       {{1, caller("Jo", "00:00", "23:59", kYes, kNo)},
+        {2, caller("Ps", "00:00", "23:59", kYes, kNo)}},
+       {"jo 10:05:07 x up conf:1 1111 cps", "05-16-1995 10:06:07 x up conf:1 2222 cps ps"},
+       {{1, "1111"}, {2, "2 cp"}}},
+  };
+}
+
+TEST(TransferScanRows, EachRowTakesItsLastLine) {
+  for (const last10ca::SearchWidth path : search_widths()) {
+    SearchWidthInUse in_use(path);
+    for (const RowsCase& c : rows_cases()) {
+      SCOPED_TRACE(std::string(path_name(path)) + ": " + c.what);
+      Board board;
+      for (const auto& [slot, row] : c.rows) board.state.callers[slot] = row;
+      board.log(3, crlf_lines(c.lines));
+
+      board.scan();
+
+      for (const auto& [slot, cps] : c.cps) EXPECT_EQ(board.row(slot).cps, cps) << slot;
+    }
   }
 }
 
@@ -418,7 +515,8 @@ TEST(TransferScanLargeLog, ResumesAtALineOfRareBytes) {
   EXPECT_EQ(board.state.resume_lines[6], kJoe);
 }
 
-TEST(TransferScanLargeLog, CreditsALineLongerThanTheBuffer) {
+// Its first 32,767 bytes are the line: "conf:" lies beyond them.
+TEST(TransferScanLargeLog, CreditsALineLongerThanTheBufferCutToItsFirst32767Bytes) {
   const std::string long_line =
       "05-16-1995 10:05:07 joe up " + std::string(3 << 20, 'x') + " conf:1 1800 cps";
   for (const char* resume : {"", "gone"}) {
@@ -430,8 +528,8 @@ TEST(TransferScanLargeLog, CreditsALineLongerThanTheBuffer) {
 
     board.scan();
 
-    EXPECT_EQ(board.row(1).cps, "1800");
-    EXPECT_EQ(board.row(1).last_transfer_line, long_line);
+    EXPECT_EQ(board.row(1).cps, "----");
+    EXPECT_EQ(board.row(1).last_transfer_line, long_line.substr(0, 32767));
     EXPECT_EQ(board.row(2).cps, "1111");
     EXPECT_EQ(board.row(3).cps, "2222");
   }
@@ -450,6 +548,140 @@ TEST(TransferScanLargeLog, ResumesAfterALineLongerThanTheBuffer) {
   EXPECT_EQ(board.row(1).cps, "----");
   EXPECT_EQ(board.row(2).cps, "1111");
   EXPECT_EQ(board.row(3).cps, "2222");
+}
+
+// Joe's line goes where its handle's bytes lie on both sides of a place
+// where a read of the log may end (multiples of 64 KiB up to 1 MiB), split
+// after each of its bytes, or where the line itself starts there.
+TEST(TransferScanLargeLog, FindsAHandleAcrossTwoReads) {
+  const std::string joe_line = transfer_line("10:05", "joe up", "3333");
+  const std::size_t handle_at = joe_line.find("joe");
+  for (const last10ca::SearchWidth path : search_widths()) {
+    SearchWidthInUse in_use(path);
+    for (std::size_t boundary = std::size_t{1} << 16; boundary <= (std::size_t{1} << 20);
+         boundary *= 4) {
+      for (std::size_t before : {handle_at, handle_at + 1, handle_at + 2, std::size_t{0}}) {
+        SCOPED_TRACE(std::string(path_name(path)) + ", boundary " + std::to_string(boundary) +
+                     ", line starts " + std::to_string(before) + " bytes before it");
+        std::string log = crlf_lines({kAnn});
+        for (int number = 0; log.size() + 200 < boundary - before; ++number) {
+          log += filler_line(number) + "\r\n";
+        }
+        log += std::string(boundary - before - log.size() - 2, '-') + "\r\n";
+        log += crlf_lines({joe_line, filler_line(1), filler_line(2)});
+        Board board;
+        seat_ann_bob_joe(board.state);
+        board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
+        board.log(5, log);
+
+        board.scan();
+
+        EXPECT_EQ(board.row(1).cps, "3333");
+        EXPECT_EQ(board.row(1).last_transfer_line, joe_line);
+        EXPECT_EQ(board.row(2).cps, "1111");
+      }
+    }
+  }
+}
+
+// Past 32 lines in a row that name Joe outside his call, the scan goes line
+// by line: Joe's and Ann's last lines before them are still the ones
+// credited, and Ann's line among them too.
+TEST(TransferScanLargeLog, CreditsAmongManyLinesOutsideTheCall) {
+  std::vector<std::string> lines{transfer_line("10:05", "joe up", "1111"),
+                                 transfer_line("10:06", "ann up", "2222"),
+                                 transfer_line("10:07", "joe up", "3333")};
+  for (int i = 0; i < 100; ++i) {
+    lines.push_back(transfer_line("11:" + std::to_string(10 + i % 50), "joe up", "9999"));
+    if (i == 10) lines.push_back(transfer_line("10:08", "ann up", "4444"));
+  }
+  for (const last10ca::SearchWidth path : search_widths()) {
+    SCOPED_TRACE(path_name(path));
+    SearchWidthInUse in_use(path);
+    Board board;
+    board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
+    board.state.callers[2] = caller("Ann", "10:00", "10:30", kYes, kNo);
+    board.log(1, crlf_lines(lines));
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).cps, "3333");
+    EXPECT_EQ(board.row(2).cps, "4444");
+  }
+}
+
+// --- lines longer than 32,767 bytes --------------------------------------------
+
+// A credited line of `size` bytes whose last eight bytes are "1234 cps";
+// the ones before are x.
+std::string joe_line_of(std::size_t size) {
+  const std::string head = "05-16-1995 10:05:07 joe up BIG.ZIP conf:1 ";
+  return head + std::string(size - head.size() - 8, 'x') + "1234 cps";
+}
+
+// Joe's line of 32,767 bytes, then y up to `size` bytes: its cut gives 1234,
+// the whole line yyyy.
+std::string long_joe_line(std::size_t size) {
+  return joe_line_of(32767) + std::string(size - 32767, 'y');
+}
+
+struct CutCase {
+  const char* what;
+  std::string log;
+  std::string last_line;  // of slot 1
+};
+
+std::vector<CutCase> cut_cases() {
+  const std::string exact = joe_line_of(32767);
+  const std::string longer = joe_line_of(32768);
+  const std::string forty_thousand = long_joe_line(40000);
+  const std::string cr_at_end = joe_line_of(32766) + "\r";
+  return {
+      {"32,767 bytes and CR LF", exact + "\r\n" + kAnn + "\r\n", exact},
+      {"32,767 bytes and LF", exact + "\n" + kAnn + "\n", exact},
+      {"32,767 bytes, the last a CR, and LF: the CR goes", cr_at_end + "\n",
+       cr_at_end.substr(0, 32766)},
+      {"32,767 bytes and a CR, then LF", cr_at_end + "\r\n", cr_at_end},
+      {"32,768 bytes and CR LF: the last byte goes", longer + "\r\n", longer.substr(0, 32767)},
+      {"40,000 bytes, last line without line end", kAnn + "\r\n" + forty_thousand,
+       forty_thousand.substr(0, 32767)},
+      {"a byte 26 beyond the cut ends the text",
+       forty_thousand.substr(0, 35000) + "\x1a" + forty_thousand.substr(35001) + "\r\n" +
+           transfer_line("10:06", "joe up", "5555") + "\r\n",
+       forty_thousand.substr(0, 32767)},
+  };
+}
+
+TEST(TransferScanLongLine, IsItsFirst32767Bytes) {
+  for (const CutCase& c : cut_cases()) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
+    board.log(8, c.log);
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).last_transfer_line, c.last_line);
+    EXPECT_EQ(board.row(1).cps, last10ca::cps_column(c.last_line));
+  }
+}
+
+// The cut line is the resume line: found where the long line stands, so
+// Ann's line before it is not credited again.
+TEST(TransferScanLongLine, CutLineIsFoundAsResumeLine) {
+  const std::string long_line = long_joe_line(40000);
+  for (const char* line_end : {"\r\n", "\n"}) {
+    Board board;
+    seat_ann_bob_joe(board.state);
+    board.state.resume_lines[3] = long_line.substr(0, 32767);
+    board.log(3, kAnn + line_end + long_line + line_end + kBob + line_end);
+
+    board.scan();
+
+    EXPECT_EQ(board.row(2).cps, "----");
+    EXPECT_EQ(board.row(1).cps, "1234");
+    EXPECT_EQ(board.row(3).cps, "2222");
+  }
 }
 
 TEST(TransferLogName, IsUdlogNodeDotTxtInTheHomeDirectory) {
@@ -511,5 +743,77 @@ TEST(TransferScanProgram, SecondRunCreditsAnAppendedLine) {
   EXPECT_EQ(history[0], appended);
   for (int node = 2; node <= 9; ++node) EXPECT_EQ(history[node - 1], "") << node;
 }
+
+// Ann's record, then Joe's (slot 2): both upload from 10:00 to 10:45.
+void write_ann_and_joe(const std::filesystem::path& caller_log) {
+  testing_support::CallerFields ann;
+  ann.handle = "Ann";
+  ann.uploaded = 1;
+  testing_support::CallerFields joe = ann;
+  joe.handle = "Joe";
+  testing_support::write_caller_log(
+      caller_log, {testing_support::caller_record(ann), testing_support::caller_record(joe)});
+}
+
+// Ann's line of 40,000 bytes is her last: the history file holds its first
+// 32,767 bytes as resume line. The next run finds it in the log again and
+// credits from there, so Joe's line before it is not credited again.
+TEST(TransferScanProgram, SecondRunFindsACutResumeLine) {
+  TempDir home;
+  TempDir current;
+  write_ann_and_joe(home / "LASTCALL.DAT");
+  const std::string joe = transfer_line("10:05", "joe up", "1200");
+  const std::string ann = "05-16-1995 10:10:07 ann up BIG.ZIP conf:1 " +
+                          std::string(32767 - 50, 'x') + "1234 cps" +
+                          std::string(40000 - 32767, 'y');
+  ASSERT_EQ(ann.size(), 40000u);
+  const std::string cut = ann.substr(0, 32767);
+  write_bytes(home / "UDLOG1.TXT", crlf_lines({joe, ann}));
+
+  auto run = testing_support::run_last10ca(current.str(), home.str().c_str());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  std::string bulletin = read_bytes(current / "LAST10CA.ANS");
+  EXPECT_NE(bulletin.find("1200"), std::string::npos);
+  EXPECT_NE(bulletin.find("1234"), std::string::npos);
+  EXPECT_EQ(text_lines(read_bytes(home / "last10ca.dat")).at(0), cut);
+
+  write_bytes(home / "UDLOG1.TXT", crlf_lines({joe, ann, transfer_line("11:00", "bob up", "1")}));
+  run = testing_support::run_last10ca(current.str(), home.str().c_str());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  bulletin = read_bytes(current / "LAST10CA.ANS");
+  EXPECT_EQ(bulletin.find("1200"), std::string::npos);
+  EXPECT_NE(bulletin.find("1234"), std::string::npos);
+  EXPECT_EQ(text_lines(read_bytes(home / "last10ca.dat")).at(0), cut);
+}
+
+#ifndef _WIN32
+// A sparse log of 1 GiB of zeros, no line end in it: one line, cut, passed
+// over; the run needs no more memory for it than for a short log.
+TEST(TransferScanProgram, GibibyteLogWithoutLineEndEndsNormallyInBoundedMemory) {
+  TempDir home;
+  TempDir current;
+  write_bytes(home / "LASTCALL.DAT", joe_record());
+  write_bytes(home / "UDLOG1.TXT", "");
+  std::filesystem::resize_file(home / "UDLOG1.TXT", std::uintmax_t{1} << 30);
+
+  // GNU time reports the peak of the program alone, in KiB.
+  auto run = testing_support::run_last10ca(current.str(), home.str().c_str(),
+                                           "/usr/bin/time -f 'peak KiB %M'");
+
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::size_t peak_at = run.output.rfind("peak KiB ");
+  ASSERT_NE(peak_at, std::string::npos) << run.output;
+  const long peak_kib = std::stol(run.output.substr(peak_at + 9));
+  // The sanitizers' own memory comes on top in their builds; a run that
+  // held the line would need a GiB there too.
+#ifdef LAST10CA_SANITIZED
+  constexpr long kMostKib = 256 * 1024;
+#else
+  constexpr long kMostKib = 16 * 1024;
+#endif
+  EXPECT_LE(peak_kib, kMostKib);
+  EXPECT_EQ(text_lines(read_bytes(home / "last10ca.dat")).at(0), "");
+}
+#endif
 
 }  // namespace

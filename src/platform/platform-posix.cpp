@@ -583,6 +583,32 @@ void close_text(TextFile& file) {
   close_handle(file.handle);
 }
 
+std::size_t read_text_bytes_at(const TextFile& file, std::uint64_t offset, char* into,
+                               std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(static_cast<int>(file.handle), into + done, size - done,
+                        static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int error = errno;
+      fail_with_errno(error, file.name, file.name);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::uint64_t text_file_length(const TextFile& file) {
+  struct stat info {};
+  if (fstat(static_cast<int>(file.handle), &info) != 0) {
+    int error = errno;
+    fail_with_errno(error, file.name, file.name);
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::optional<std::string> environment_variable(const std::string& name) {
   if (const char* value = std::getenv(name.c_str())) return std::string(value);
   std::string wanted = upper_case(name);

@@ -409,6 +409,31 @@ void close_text(TextFile& file) {
   close_handle(file.handle);
 }
 
+std::size_t read_text_bytes_at(const TextFile& file, std::uint64_t offset, char* into,
+                               std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+    position.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle_of(file.handle), into + done,
+                  static_cast<DWORD>(std::min(size - done, kLargestTransfer)), &got, &position)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      fail_with_last_error(file.name);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+std::uint64_t text_file_length(const TextFile& file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle_of(file.handle), &size)) fail_with_last_error(file.name);
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 std::optional<std::string> environment_variable(const std::string& name) {
   // Windows itself matches environment names without regard to case.
   std::string value(256, '\0');

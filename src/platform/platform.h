@@ -156,6 +156,12 @@ std::string_view read_line(TextFile& file);
 std::string_view buffered_text(TextFile& file, std::size_t wanted);
 void consume(TextFile& file, std::size_t bytes);
 void close_text(TextFile& file);
+// For scans that split and cut the lines themselves: the file's raw bytes
+// from `offset` into the caller's buffer, past whatever `file` has buffered.
+// Fewer than `size` only at the end of the file; 0 there.
+std::size_t read_text_bytes_at(const TextFile& file, std::uint64_t offset, char* into,
+                               std::size_t size);
+std::uint64_t text_file_length(const TextFile& file);
 
 // --- command interpreter ----------------------------------------------------
 

@@ -2,18 +2,29 @@
 // UDLOG0.TXT to UDLOG9.TXT. A credited line holds the transfer's time at
 // columns 12 to 16, " up " or " down ", the caller's handle in any case and,
 // after "conf:" and a blank, the speed figure that runs up to the fifth-last
-// character of the line.
+// character of the line. A line is its first 32,767 bytes; the rest up to
+// its line end is passed over.
 //
 // The logs grow for years and every run reads each of them from its first
-// line, so both passes work on the platform's buffered text a whole buffer
-// at a time: the search for the resume line looks for it as a whole line in
-// the buffer, and the credit pass looks further into a line only when its
-// time falls into the call of a caller who transferred.
+// line, so the scan costs what reading them costs, whatever they hold:
+//
+// - Each log is read once, a page-aligned buffer at a time, and the search
+//   for the resume line goes along with the credit pass. Only the last line
+//   credited to a row counts, so each row keeps the last crediting line and
+//   where it starts; when the log ends, the rows whose line lies before the
+//   resume line (if found) drop it.
+// - Within a buffer the handles are searched all at once, from the end
+//   backwards (name_search.h); a line is looked at only where a handle
+//   stands, and once a row has its line in the buffer its handle leaves the
+//   search.
+// - When the resume line stands near the end of the log, the credit pass
+//   waits for it, so that the lines before it cost only the search for it.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +33,28 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "run/state.h"
+#include "transfers/name_search.h"
 #include "transfers/transfers.h"
+
+// Builds that check the handling of lines across reads and the change to
+// line by line (the fuzz targets) take a small read size and few lines.
+#ifndef LAST10CA_SCAN_READ_SIZE
+#define LAST10CA_SCAN_READ_SIZE (std::size_t{256} * 1024)
+#endif
+#ifndef LAST10CA_SCAN_DENSE_LINES
+#define LAST10CA_SCAN_DENSE_LINES 32
+#endif
 
 namespace last10ca {
 
 namespace {
 
-// Asking for a whole buffer each time makes every refill one large read.
-constexpr std::size_t kWantedText = std::size_t{1} << 20;
+constexpr std::size_t kLongestLine = 32767;
+constexpr std::size_t kReadSize = LAST10CA_SCAN_READ_SIZE;
+constexpr std::size_t kPage = 4096;
+// Before the read area: the start of a line that the previous read cut off.
+constexpr std::size_t kCarryRoom = (kLongestLine / kPage + 1) * kPage;
+constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 
 // Each marker is looked for by one of its letters, which log lines hold far
 // less often than blanks.
@@ -51,20 +76,57 @@ constexpr int kClockTimes = 10000;
 
 using SlotSet = std::uint32_t;
 
-struct SlotNames {
-  std::array<std::string, kBulletinRows + 1> uploader;    // by slot; empty when none
-  std::array<std::string, kBulletinRows + 1> downloader;  // by slot; empty when none
-};
-
 // What the scan needs of the caller table, worked out once per run.
 struct CreditPlan {
-  SlotNames names;
-  std::array<float, kBulletinRows + 1> time_on{};
-  std::array<float, kBulletinRows + 1> time_off{};  // 2400 added for calls past midnight
-  SlotSet named_slots = 0;                          // slots with either name
+  NameSearch search;  // every slot's names
   // For each well-formed line time, the named slots whose call it falls in.
   std::vector<SlotSet> slots_at_time;
+  std::array<std::string, kBulletinRows + 1> uploader;    // by slot; empty when none
+  std::array<std::string, kBulletinRows + 1> downloader;  // by slot; empty when none
+  SlotSet named_slots = 0;                                // slots with either name
+  std::array<float, kBulletinRows + 1> time_on{};
+  std::array<float, kBulletinRows + 1> time_off{};  // 2400 added for calls past midnight
+  std::array<NameSet, kBulletinRows + 1> names_of_slot{};
 };
+
+// The last line of the log credited to a slot so far.
+struct Credit {
+  std::uint64_t at = kNowhere;  // where the line starts in the log
+  std::string line;
+};
+
+// Where the first line equal to the resume line stands.
+struct ResumePoint {
+  std::uint64_t at = kNowhere;
+  std::uint64_t end = kNowhere;  // after its line end; kNowhere for a last line without one
+};
+
+// One log's scan.
+struct LogScan {
+  const CreditPlan& plan;
+  std::array<Credit, kBulletinRows + 1> credits;
+  std::optional<LineStartSearch> resume_search;
+  bool seeking = false;  // the resume line is still to be found
+  ResumePoint resume;
+  // Lines from here on are credited: 0, or where the resume line stands
+  // once found when the credit pass waits for it.
+  std::uint64_t credit_from = 0;
+  std::uint64_t text_end = 0;
+};
+
+// The read buffer: kCarryRoom bytes, then the page-aligned read area.
+struct ReadBuffer {
+  std::vector<char> storage;
+  char* read_area = nullptr;
+};
+
+ReadBuffer read_buffer() {
+  ReadBuffer buffer;
+  buffer.storage.resize(kCarryRoom + kReadSize + kPage);
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.storage.data()) + kCarryRoom;
+  buffer.read_area = buffer.storage.data() + (kPage - start % kPage) % kPage + kCarryRoom;
+  return buffer;
+}
 
 SlotSet slot_bit(int slot) {
   return SlotSet{1} << slot;
@@ -86,13 +148,19 @@ bool contains(std::string_view text, const Marker& marker) {
   return false;
 }
 
-// Into a buffer kept from line to line: most lines of a long log go
-// through here.
-void upper_case_into(std::string_view text, std::string& upper) {
-  upper.assign(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether the text holds the upper-case name once its a to z are upper case.
+bool contains_name(std::string_view text, std::string_view name) {
+  if (text.size() < name.size()) return false;
+  for (std::size_t at = 0; at + name.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < name.size() && upper(text[at + i]) == name[i]) ++i;
+    if (i == name.size()) return true;
   }
+  return false;
 }
 
 // The colour prefix of a new user's handle is the bulletin's, not the
@@ -128,9 +196,13 @@ int two_digits(char tens, char ones) {
   return (tens - '0') * 10 + (ones - '0');
 }
 
-bool has_clock_digits(std::string_view line) {
-  return line.size() >= 16 && is_digit(line[11]) && is_digit(line[12]) && is_digit(line[14]) &&
-         is_digit(line[15]);
+// `line` holds at least the first 16 bytes of a line.
+bool has_clock_digits(const char* line) {
+  return is_digit(line[11]) && is_digit(line[12]) && is_digit(line[14]) && is_digit(line[15]);
+}
+
+int clock_digits(const char* line) {
+  return two_digits(line[11], line[12]) * 100 + two_digits(line[14], line[15]);
 }
 
 SlotSet slots_fitting_time(const CreditPlan& plan, float time) {
@@ -148,20 +220,35 @@ SlotSet slots_fitting_time(const CreditPlan& plan, float time) {
 // answers; anything else takes the general number reading, which gives the
 // same value for digits.
 SlotSet slots_fitting_line(const CreditPlan& plan, std::string_view line) {
-  if (has_clock_digits(line)) {
-    return plan
-        .slots_at_time[two_digits(line[11], line[12]) * 100 + two_digits(line[14], line[15])];
+  if (line.size() >= 16 && has_clock_digits(line.data())) {
+    return plan.slots_at_time[clock_digits(line.data())];
   }
   return slots_fitting_time(plan, clock_value(mid(line, 12, 2), mid(line, 15, 2)));
+}
+
+// Each distinct name once, with the names that each slot looks for.
+void plan_search(CreditPlan& plan) {
+  std::vector<std::string> names;
+  const auto index_of = [&names](const std::string& name) {
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) names.push_back(name);
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    for (const std::string* name : {&plan.uploader[slot], &plan.downloader[slot]}) {
+      if (!name->empty()) plan.names_of_slot[slot] |= NameSet{1} << index_of(*name);
+    }
+  }
+  plan.search = name_search(names);
 }
 
 CreditPlan credit_plan(const WorkingState& state) {
   CreditPlan plan;
   for (int slot = 1; slot <= kBulletinRows; ++slot) {
     const CallerRow& row = state.callers[slot];
-    if (contains(row.actions, "U")) plan.names.uploader[slot] = name_for_matching(row);
-    if (contains(row.actions, "D")) plan.names.downloader[slot] = name_for_matching(row);
-    if (!plan.names.uploader[slot].empty() || !plan.names.downloader[slot].empty()) {
+    if (contains(row.actions, "U")) plan.uploader[slot] = name_for_matching(row);
+    if (contains(row.actions, "D")) plan.downloader[slot] = name_for_matching(row);
+    if (!plan.uploader[slot].empty() || !plan.downloader[slot].empty()) {
       plan.named_slots |= slot_bit(slot);
     }
     plan.time_on[slot] = time_of_column(row.time_on);
@@ -172,204 +259,327 @@ CreditPlan credit_plan(const WorkingState& state) {
   for (int time = 0; time < kClockTimes; ++time) {
     plan.slots_at_time[time] = slots_fitting_time(plan, static_cast<float>(time));
   }
+  plan_search(plan);
   return plan;
 }
 
-void credit_line(CallerRow& row, std::string_view line) {
-  row.cps = cps_column(line);
-  row.last_transfer_line.assign(line);
+NameSet names_of(const CreditPlan& plan, SlotSet slots) {
+  NameSet names = 0;
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    if ((slots & slot_bit(slot)) != 0) names |= plan.names_of_slot[slot];
+  }
+  return names;
 }
 
-void credit_named_slots(WorkingState& state, std::string_view line, std::string_view upper_line,
-                        const std::array<std::string, kBulletinRows + 1>& names, SlotSet fitting) {
+// Of the slots whose call the line's time falls in, those it credits: the
+// uploaders if it is an upload line, the downloaders if it is a download line.
+SlotSet slots_credited(const CreditPlan& plan, std::string_view line, SlotSet fitting) {
+  const bool upload = contains(line, kUploadMarker);
+  const bool download = contains(line, kDownloadMarker);
+  if (!upload && !download) return 0;
+  SlotSet credited = 0;
   for (int slot = 1; slot <= kBulletinRows; ++slot) {
-    if ((fitting & slot_bit(slot)) == 0 || names[slot].empty()) continue;
-    if (contains(upper_line, names[slot])) credit_line(state.callers[slot], line);
+    if ((fitting & slot_bit(slot)) == 0) continue;
+    const std::string& uploader = plan.uploader[slot];
+    const std::string& downloader = plan.downloader[slot];
+    if ((upload && !uploader.empty() && contains_name(line, uploader)) ||
+        (download && !downloader.empty() && contains_name(line, downloader))) {
+      credited |= slot_bit(slot);
+    }
+  }
+  return credited;
+}
+
+void record_credits(LogScan& scan, SlotSet slots, std::string_view line, std::uint64_t at) {
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    if ((slots & slot_bit(slot)) == 0) continue;
+    scan.credits[slot].at = at;
+    scan.credits[slot].line.assign(line);
   }
 }
 
-// The time is the cheapest test, so it comes first; the order of the tests
-// does not change which slots a line is credited to.
-void handle_line(WorkingState& state, const CreditPlan& plan, std::string_view line,
-                 std::string& upper_line) {
-  const SlotSet fitting = slots_fitting_line(plan, line);
-  if (fitting == 0) return;
-  const bool upload = contains(line, kUploadMarker);
-  const bool download = contains(line, kDownloadMarker);
-  if (!upload && !download) return;
-  upper_case_into(line, upper_line);
-  if (upload) credit_named_slots(state, line, upper_line, plan.names.uploader, fitting);
-  if (download) credit_named_slots(state, line, upper_line, plan.names.downloader, fitting);
+// The text of the line that starts at `start`: without its LF and a CR
+// right before it, and no longer than kLongestLine. A line that ends the
+// text may lack its LF.
+std::string_view line_text(std::string_view lines, std::size_t start) {
+  const std::size_t line_end = lines.find('\n', start);
+  std::string_view line = lines.substr(start, line_end - start);
+  if (line.size() > kLongestLine) return line.substr(0, kLongestLine);
+  if (line_end != std::string_view::npos && !line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  return line;
 }
 
-// A line's text as read_line gives it: without the LF and a CR before it.
-std::string_view without_line_end(std::string_view raw_line) {
-  if (!raw_line.empty() && raw_line.back() == '\r') raw_line.remove_suffix(1);
-  return raw_line;
+// Whether the time of the line that starts at `start`, which holds a name at
+// `name_at`, falls into none of the open slots' calls, where the bytes show
+// it at once: most lines that name a caller fall outside the call.
+bool outside_open_calls(const CreditPlan& plan, std::string_view lines, std::size_t start,
+                        std::size_t name_at, SlotSet open_slots) {
+  // The name follows the time's place, so no line end comes before it.
+  return name_at >= start + 16 && has_clock_digits(lines.data() + start) &&
+         (plan.slots_at_time[clock_digits(lines.data() + start)] & open_slots) == 0;
 }
 
-void handle_buffered_lines(WorkingState& state, const CreditPlan& plan, std::string_view lines,
-                           std::string& upper_line) {
+SlotSet credit_line_at(LogScan& scan, std::string_view lines, std::size_t start, SlotSet open_slots,
+                       std::uint64_t offset) {
+  const CreditPlan& plan = scan.plan;
+  const std::string_view line = line_text(lines, start);
+  const SlotSet fitting = slots_fitting_line(plan, line) & open_slots;
+  if (fitting == 0) return 0;
+  const SlotSet credited = slots_credited(plan, line, fitting);
+  record_credits(scan, credited, line, offset + start);
+  return credited;
+}
+
+// Every line of `lines`, first to last, its time first: for text where
+// nearly every line names a caller, so that the search for names would stop
+// at every line. A later credit overwrites an earlier one.
+void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
+                       SlotSet open_slots) {
+  const CreditPlan& plan = scan.plan;
   std::size_t start = 0;
   while (start < lines.size()) {
-    const std::size_t line_end = lines.find('\n', start);
-    handle_line(state, plan, without_line_end(lines.substr(start, line_end - start)), upper_line);
+    const void* found = std::memchr(lines.data() + start, '\n', lines.size() - start);
+    const std::size_t line_end =
+        found == nullptr ? lines.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
+    const bool outside = line_end - start >= 16 && has_clock_digits(lines.data() + start) &&
+                         (plan.slots_at_time[clock_digits(lines.data() + start)] & open_slots) == 0;
+    if (!outside) credit_line_at(scan, lines, start, open_slots, offset);
     start = line_end + 1;
   }
 }
 
-// Whole lines, each with its LF; the text's last line when it lacks the LF
-// is left out.
-std::string_view whole_lines(std::string_view text) {
-  const std::size_t last_line_end = text.rfind('\n');
-  return last_line_end == std::string_view::npos ? std::string_view()
-                                                 : text.substr(0, last_line_end + 1);
-}
+// When this many lines in a row, found by a name, fall outside the calls
+// within this many bytes each on average, names are everywhere: the rest of
+// the buffer goes line by line.
+constexpr int kDenseLines = LAST10CA_SCAN_DENSE_LINES;
+constexpr std::size_t kDenseLineSpacing = 256;
 
-void credit_rest_of_log(WorkingState& state, const CreditPlan& plan, platform::TextFile& log) {
-  std::string upper_line;
-  for (;;) {
-    const std::string_view text = platform::buffered_text(log, kWantedText);
-    if (text.empty()) return;
-    const std::string_view lines = whole_lines(text);
-    if (lines.empty()) {
-      // The last line has no line end; read_line decides what it holds.
-      handle_line(state, plan, platform::read_line(log), upper_line);
+// From the end of `lines` (whole lines, starting at `offset` in the log)
+// backwards, until every named slot has its last line in them.
+void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
+  const CreditPlan& plan = scan.plan;
+  NameSearch search = plan.search;
+  SlotSet open_slots = plan.named_slots;
+  std::size_t end = lines.size();
+  int outside_in_a_row = 0;
+  std::size_t outside_from = end;  // where those lines end
+  while (end > 0) {
+    const std::size_t name_at = find_last_name(search, lines.substr(0, end));
+    if (name_at == std::string_view::npos) return;
+    const std::size_t line_end = lines.rfind('\n', name_at);
+    const std::size_t start = line_end == std::string_view::npos ? 0 : line_end + 1;
+    if (outside_open_calls(plan, lines, start, name_at, open_slots)) {
+      if (outside_in_a_row++ == 0) outside_from = end;
+      if (outside_in_a_row == kDenseLines &&
+          outside_from - start < kDenseLines * kDenseLineSpacing) {
+        credit_every_line(scan, lines.substr(0, start), offset, open_slots);
+        return;
+      }
+      end = start;
       continue;
     }
-    handle_buffered_lines(state, plan, lines, upper_line);
-    platform::consume(log, lines.size());
+    outside_in_a_row = 0;
+    const SlotSet credited = credit_line_at(scan, lines, start, open_slots, offset);
+    if (credited != 0) {
+      open_slots &= ~credited;
+      if (open_slots == 0) return;
+      look_for(search, names_of(plan, open_slots));
+    }
+    end = start;
   }
 }
 
-void credit_whole_log(WorkingState& state, const CreditPlan& plan, const std::string& log_name) {
-  platform::TextFile log = platform::open_text(log_name);
-  credit_rest_of_log(state, plan, log);
-  platform::close_text(log);
-}
-
-using LineSearcher = std::boyer_moore_horspool_searcher<std::string_view::const_iterator>;
-
-// When the log sample holds the resume line's rarest byte less than once in
-// this many bytes, the search looks for that byte with the library's byte
-// search: each stop there costs about what the general search spends on
-// this many bytes.
-constexpr std::size_t kRareByteSpacing = 256;
+// The resume line's rarest bytes are those of this much of the log.
 constexpr std::size_t kSampleSize = std::size_t{64} * 1024;
 
-struct LineSearch {
-  std::string_view line;
-  LineSearcher searcher;
-  std::size_t anchor = 0;     // index of the line's byte rarest in the sample
-  bool by_rare_byte = false;  // look for the part from the anchor on first
-};
-
-struct RareByte {
-  std::size_t index = 0;
-  std::size_t occurrences = 0;  // in the sample
-};
-
-RareByte rarest_byte(std::string_view line, std::string_view sample) {
-  std::array<std::size_t, 256> counts{};
-  for (char c : sample) ++counts[static_cast<unsigned char>(c)];
-  RareByte rarest{0, counts[static_cast<unsigned char>(line[0])]};
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    const std::size_t occurrences = counts[static_cast<unsigned char>(line[i])];
-    if (occurrences < rarest.occurrences) rarest = RareByte{i, occurrences};
-  }
-  return rarest;
-}
-
-// `sample` is the start of the log, where the bytes are much as further on.
-LineSearch line_search(std::string_view line, std::string_view sample) {
-  LineSearch search{line, LineSearcher(line.begin(), line.end())};
-  sample = sample.substr(0, kSampleSize);
-  const RareByte rarest = rarest_byte(line, sample);
-  search.anchor = rarest.index;
-  search.by_rare_byte = rarest.occurrences * kRareByteSpacing < sample.size();
-  return search;
-}
-
-// The first place at or after `from` where the line's bytes stand in `text`.
-std::size_t find_line_bytes(std::string_view text, std::size_t from, const LineSearch& search) {
-  if (!search.by_rare_byte) {
-    const auto found = std::search(text.begin() + from, text.end(), search.searcher);
-    return found == text.end() ? std::string_view::npos
-                               : static_cast<std::size_t>(found - text.begin());
-  }
-  const std::string_view head = search.line.substr(0, search.anchor);
-  const std::string_view tail = search.line.substr(search.anchor);
-  for (std::size_t at = from + head.size(); (at = text.find(tail, at)) != std::string_view::npos;
-       ++at) {
-    if (text.substr(at - head.size(), head.size()) == head) return at - head.size();
-  }
-  return std::string_view::npos;
-}
-
-// Whether the text from `end` on closes a line whose text is the resume
-// line. A CR right before the LF is not part of the line, so a resume line
-// that itself ends in a CR needs a second one in the log.
+// Whether the line whose first bytes are the resume line's, up to `end`,
+// has the resume line as its text. A CR right before the LF is not part of
+// the line, so a resume line that itself ends in a CR needs a second one in
+// the log; a line cut to kLongestLine bytes ends wherever its bytes go on.
+// `lines` ends with a LF unless it ends the text.
 bool closes_line(std::string_view lines, std::size_t end, std::string_view resume_line) {
+  if (end == lines.size()) return true;
   if (lines[end] == '\n') return resume_line.back() != '\r';
+  if (resume_line.size() == kLongestLine) return true;
   return lines[end] == '\r' && end + 1 < lines.size() && lines[end + 1] == '\n';
 }
 
-// The offset of the first line of `lines` (whole lines, each with its LF)
-// that equals the resume line, or npos.
-std::size_t find_whole_line(std::string_view lines, const LineSearch& search) {
-  for (std::size_t at = 0; (at = find_line_bytes(lines, at, search)) != std::string_view::npos;
+// The offset of the first line of `lines` (whole lines) whose text is the
+// resume line, or npos.
+std::size_t find_whole_line(std::string_view lines, const LineStartSearch& search) {
+  for (std::size_t at = 0; (at = find_line_start(search, lines, at)) != std::string_view::npos;
        ++at) {
-    if ((at == 0 || lines[at - 1] == '\n') &&
-        closes_line(lines, at + search.line.size(), search.line)) {
-      return at;
-    }
+    if (closes_line(lines, at + search.bytes.size(), search.bytes)) return at;
   }
   return std::string_view::npos;
 }
 
-// Moves the log to the first line that equals the resume line. False when
-// there is none before the end of the log; a resume line that is the log's
-// last line counts as not found.
-bool skip_to_resume_line(platform::TextFile& log, std::string_view resume_line) {
-  if (contains(resume_line, "\n")) return false;  // no line of a text holds an LF
-  const LineSearch search =
-      line_search(resume_line, whole_lines(platform::buffered_text(log, kWantedText)));
+// A resume line found at `start` of `lines`, which begin at `offset`.
+ResumePoint resume_point(std::string_view lines, std::size_t start, std::uint64_t offset) {
+  const std::size_t line_end = lines.find('\n', start);
+  return ResumePoint{offset + start,
+                     line_end == std::string_view::npos ? kNowhere : offset + line_end + 1};
+}
+
+void note_resume_point(LogScan& scan, ResumePoint point) {
+  scan.resume = point;
+  scan.seeking = false;
+  if (scan.credit_from != 0) scan.credit_from = point.at;
+}
+
+// Whole lines that start at `offset`; the last of them may end the text
+// without a line end.
+void scan_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
+  if (scan.seeking) {
+    const std::size_t found = find_whole_line(lines, *scan.resume_search);
+    if (found != std::string_view::npos)
+      note_resume_point(scan, resume_point(lines, found, offset));
+  }
+  if (offset + lines.size() <= scan.credit_from) return;
+  const std::size_t skipped =
+      scan.credit_from > offset ? static_cast<std::size_t>(scan.credit_from - offset) : 0;
+  credit_lines(scan, lines.substr(skipped), offset + skipped);
+}
+
+// A line longer than a read, cut to `line`; `end` is after its line end, or
+// kNowhere when it ends the text without one.
+void scan_long_line(LogScan& scan, std::string_view line, std::uint64_t at, std::uint64_t end) {
+  if (scan.seeking && line == scan.resume_search->bytes) {
+    note_resume_point(scan, ResumePoint{at, end});
+  }
+  if (at < scan.credit_from) return;
+  const SlotSet credited =
+      slots_credited(scan.plan, line, slots_fitting_line(scan.plan, line) & scan.plan.named_slots);
+  record_credits(scan, credited, line, at);
+}
+
+// Reads the log from its first byte to the end of its text (the end of the
+// file or a byte 26), a read area at a time. A line that a read cuts off is
+// moved before the read area, so that every read goes to the same aligned
+// place; of a line longer than kLongestLine only that much is kept.
+void read_log(LogScan& scan, const platform::TextFile& log, const ReadBuffer& buffer) {
+  char* const area = buffer.read_area;
+  std::uint64_t offset = 0;      // of the next read
+  std::size_t carried = 0;       // bytes of an unfinished line before the read area
+  std::uint64_t carried_at = 0;  // where that line starts
+  bool carried_is_cut = false;   // it is longer than kLongestLine
   for (;;) {
-    const std::string_view lines = whole_lines(platform::buffered_text(log, kWantedText));
-    if (lines.empty()) return false;  // at most a last line without line end is left
-    const std::size_t found = find_whole_line(lines, search);
-    if (found != std::string_view::npos) {
-      platform::consume(log, found);
-      platform::read_line(log);
-      return !platform::end_of_text(log);
+    std::size_t got = platform::read_text_bytes_at(log, offset, area, kReadSize);
+    bool text_ends = got < kReadSize;
+    if (const void* mark = std::memchr(area, 26, got)) {
+      got = static_cast<std::size_t>(static_cast<const char*>(mark) - area);
+      text_ends = true;
     }
-    platform::consume(log, lines.size());
+    const std::uint64_t area_at = offset;
+    offset += got;
+    std::string_view lines(area - carried, carried + got);
+    std::uint64_t lines_at = carried_at;
+    if (carried_is_cut) {
+      const std::size_t line_end = std::string_view(area, got).find('\n');
+      if (line_end == std::string_view::npos && !text_ends) continue;
+      scan_long_line(scan, std::string_view(area - kLongestLine, kLongestLine), carried_at,
+                     line_end == std::string_view::npos ? kNowhere : area_at + line_end + 1);
+      if (line_end == std::string_view::npos) break;
+      lines = std::string_view(area + line_end + 1, got - line_end - 1);
+      lines_at = area_at + line_end + 1;
+    }
+    if (text_ends) {
+      if (!lines.empty()) scan_lines(scan, lines, lines_at);
+      break;
+    }
+    // The carried bytes hold no line end.
+    const std::size_t carried_part =
+        lines.data() < area ? static_cast<std::size_t>(area - lines.data()) : 0;
+    const std::size_t last_line_end = lines.substr(carried_part).rfind('\n');
+    const std::size_t whole =
+        last_line_end == std::string_view::npos ? 0 : carried_part + last_line_end + 1;
+    if (whole > 0) scan_lines(scan, lines.substr(0, whole), lines_at);
+    const std::string_view rest = lines.substr(whole);
+    carried_at = lines_at + whole;
+    carried_is_cut = rest.size() > kLongestLine;
+    carried = carried_is_cut ? kLongestLine : rest.size();
+    std::memmove(area - carried, rest.data(), carried);
+  }
+  scan.text_end = offset;
+}
+
+// Whether the last read area of the log holds the resume line with a line
+// after it: then the credit pass waits for the resume line.
+bool resume_line_near_end(const platform::TextFile& log, const ReadBuffer& buffer,
+                          std::optional<LineStartSearch>& search, std::string_view resume_line) {
+  // The last read area's worth, from an aligned place.
+  constexpr std::size_t kAlignment = std::min(kPage, kReadSize);
+  const std::uint64_t length = platform::text_file_length(log);
+  const std::uint64_t start =
+      length > kReadSize ? (length - kReadSize + kAlignment - 1) / kAlignment * kAlignment : 0;
+  const std::size_t got = platform::read_text_bytes_at(log, start, buffer.read_area, kReadSize);
+  std::string_view tail(buffer.read_area, got);
+  tail = tail.substr(0, tail.find('\x1a'));
+  if (start > 0) {
+    const std::size_t first_line_end = tail.find('\n');
+    tail = first_line_end == std::string_view::npos ? std::string_view()
+                                                    : tail.substr(first_line_end + 1);
+  }
+  search.emplace(line_start_search(resume_line, tail.substr(0, kSampleSize)));
+  const std::size_t found = find_whole_line(tail, *search);
+  if (found == std::string_view::npos) return false;
+  const ResumePoint point = resume_point(tail, found, 0);
+  return point.end != kNowhere && point.end < tail.size();
+}
+
+// A resume line with a LF, or longer than any line, is in no log.
+bool may_be_in_log(std::string_view resume_line) {
+  return !resume_line.empty() && resume_line.size() <= kLongestLine && !contains(resume_line, "\n");
+}
+
+LogScan scan_from_resume_line(const CreditPlan& plan, const platform::TextFile& log,
+                              const ReadBuffer& buffer, const std::string& resume_line) {
+  LogScan scan{plan, {}, {}, false, {}, 0, 0};
+  if (!may_be_in_log(resume_line)) {
+    read_log(scan, log, buffer);
+    return scan;
+  }
+  scan.seeking = true;
+  if (resume_line_near_end(log, buffer, scan.resume_search, resume_line))
+    scan.credit_from = kNowhere;
+  read_log(scan, log, buffer);
+  return scan;
+}
+
+// The resume line counts as found when the log goes on after it.
+bool resume_line_found(const LogScan& scan) {
+  return scan.resume.end != kNowhere && scan.resume.end < scan.text_end;
+}
+
+void apply_credits(WorkingState& state, const LogScan& scan, std::uint64_t from) {
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    const Credit& credit = scan.credits[slot];
+    if (credit.at == kNowhere || credit.at < from) continue;
+    state.callers[slot].cps = cps_column(credit.line);
+    state.callers[slot].last_transfer_line = credit.line;
   }
 }
 
-// The resume line and every line after it are credited; the lines before it
-// were credited in earlier runs.
-bool credit_from_resume_line(WorkingState& state, const CreditPlan& plan,
-                             const std::string& log_name, const std::string& resume_line) {
-  platform::TextFile log = platform::open_text(log_name);
-  const bool found = skip_to_resume_line(log, resume_line);
-  if (found) {
-    std::string upper_line;
-    handle_line(state, plan, resume_line, upper_line);
-    credit_rest_of_log(state, plan, log);
-  }
-  platform::close_text(log);
-  return found;
-}
-
-void scan_log(WorkingState& state, const CreditPlan& plan, int node) {
+void scan_log(WorkingState& state, const CreditPlan& plan, const ReadBuffer& buffer, int node) {
   const std::string log_name = transfer_log_name(state.home_directory, node);
   if (!platform::file_exists(log_name)) return;
   std::string& resume_line = state.resume_lines[node];
-  if (resume_line.empty() || !credit_from_resume_line(state, plan, log_name, resume_line)) {
-    resume_line.clear();
-    credit_whole_log(state, plan, log_name);
+  platform::TextFile log = platform::open_text(log_name);
+  LogScan scan = scan_from_resume_line(plan, log, buffer, resume_line);
+  if (resume_line_found(scan)) {
+    apply_credits(state, scan, scan.resume.at);
+  } else if (scan.credit_from == 0) {
+    apply_credits(state, scan, 0);
+  } else {
+    // The credit pass waited for a resume line that did not count as found.
+    LogScan full{plan, {}, {}, false, {}, 0, 0};
+    read_log(full, log, buffer);
+    apply_credits(state, full, 0);
   }
+  platform::close_text(log);
   resume_line = state.callers[1].last_transfer_line;
 }
 
@@ -394,7 +604,8 @@ std::string cps_column(std::string_view line) {
 
 void scan_transfer_logs(WorkingState& state) {
   const CreditPlan plan = credit_plan(state);
-  for (int node = 0; node <= kHighestNode; ++node) scan_log(state, plan, node);
+  const ReadBuffer buffer = read_buffer();
+  for (int node = 0; node <= kHighestNode; ++node) scan_log(state, plan, buffer, node);
 }
 
 }  // namespace last10ca
