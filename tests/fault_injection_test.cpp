@@ -408,6 +408,11 @@ TEST(UnlistableDirectory, CurrentDirectoryThatCannotBeListedStillGetsItsBulletin
 // here) is read through a fixed buffer: its one line is cut, the run ends
 // normally, and memory stays small.
 TEST(LongLines, HistoryFileOf256MiBWithoutALineEndEndsNormallyInLittleMemory) {
+  long small_run_kib = 0;
+  {
+    Board small;
+    ASSERT_EQ(run_limited(small.current.str(), small.home.str(), {}, &small_run_kib).exit_code, 0);
+  }
   Board board;
   { std::ofstream history(board.home / "last10ca.dat", std::ios::binary | std::ios::trunc); }
   fs::resize_file(board.home / "last10ca.dat", std::uintmax_t{256} << 20);
@@ -415,7 +420,7 @@ TEST(LongLines, HistoryFileOf256MiBWithoutALineEndEndsNormallyInLittleMemory) {
   const RunResult result = run_limited(board.current.str(), board.home.str(), {}, &peak_kilobytes);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   EXPECT_EQ(result.output, "");
-  EXPECT_LE(peak_kilobytes, 16 * 1024);
+  EXPECT_LE(peak_kilobytes, peak_memory_bound_kib(small_run_kib));
   const std::string history = board.history();
   EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 21);
   EXPECT_EQ(history.substr(0, 32767 + 2), std::string(32767, '\0') + "\r\n");

@@ -794,23 +794,27 @@ TEST(TransferScanProgram, GibibyteLogWithoutLineEndEndsNormallyInBoundedMemory) 
   TempDir current;
   write_bytes(home / "LASTCALL.DAT", joe_record());
   write_bytes(home / "UDLOG1.TXT", "");
-  std::filesystem::resize_file(home / "UDLOG1.TXT", std::uintmax_t{1} << 30);
 
   // GNU time reports the peak of the program alone, in KiB.
-  auto run = testing_support::run_last10ca(current.str(), home.str().c_str(),
-                                           "/usr/bin/time -f 'peak KiB %M'");
-
-  ASSERT_EQ(run.exit_code, 0) << run.output;
-  const std::size_t peak_at = run.output.rfind("peak KiB ");
-  ASSERT_NE(peak_at, std::string::npos) << run.output;
-  const long peak_kib = std::stol(run.output.substr(peak_at + 9));
+  const auto peak_kib_of_run = [&] {
+    auto run = testing_support::run_last10ca(current.str(), home.str().c_str(),
+                                             "/usr/bin/time -f 'peak KiB %M'");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const std::size_t peak_at = run.output.rfind("peak KiB ");
+    EXPECT_NE(peak_at, std::string::npos) << run.output;
+    return peak_at == std::string::npos ? -1L : std::stol(run.output.substr(peak_at + 9));
+  };
+  [[maybe_unused]] const long small_run_kib = peak_kib_of_run();
+  std::filesystem::resize_file(home / "UDLOG1.TXT", std::uintmax_t{1} << 30);
+  const long peak_kib = peak_kib_of_run();
   // The sanitizers' own memory comes on top in their builds; a run that
   // held the line would need a GiB there too.
 #ifdef LAST10CA_SANITIZED
-  constexpr long kMostKib = 256 * 1024;
+  const long kMostKib = 256 * 1024;
 #else
-  constexpr long kMostKib = 16 * 1024;
+  const long kMostKib = testing_support::peak_memory_bound_kib(small_run_kib);
 #endif
+  EXPECT_GT(peak_kib, 0);
   EXPECT_LE(peak_kib, kMostKib);
   EXPECT_EQ(text_lines(read_bytes(home / "last10ca.dat")).at(0), "");
 }

@@ -392,6 +392,34 @@ int remove_if_still_there(const ScratchFile& file) {
   return 0;
 }
 
+// Up to `size` bytes from `offset` on; fewer only at the end of the file.
+std::size_t read_bytes_at(std::intptr_t handle, const std::string& name, std::uint64_t offset,
+                          void* into, std::size_t size) {
+  char* bytes = static_cast<char*>(into);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(static_cast<int>(handle), bytes + done, size - done,
+                              static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      fail_with_errno(error, name, name);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::uint64_t length_of_open_file(std::intptr_t handle, const std::string& name) {
+  struct stat info {};
+  if (TEMP_FAILURE_RETRY(fstat(static_cast<int>(handle), &info)) != 0) {
+    int error = errno;
+    fail_with_errno(error, name, name);
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 }  // namespace
 
 BinaryFile::~BinaryFile() {
@@ -511,27 +539,11 @@ BinaryFile open_binary(const std::string& dos_name) {
 }
 
 std::uint64_t file_length(const BinaryFile& file) {
-  struct stat info {};
-  if (TEMP_FAILURE_RETRY(fstat(static_cast<int>(file.handle), &info)) != 0) {
-    int error = errno;
-    fail_with_errno(error, file.name, file.name);
-  }
-  return static_cast<std::uint64_t>(info.st_size);
+  return length_of_open_file(file.handle, file.name);
 }
 
 void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t got = pread(static_cast<int>(file.handle), out + done, size - done,
-                        static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      fail_with_errno(error, file.name, file.name);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  const std::size_t done = read_bytes_at(file.handle, file.name, offset, out, size);
   std::fill(out + done, out + size, std::uint8_t{0});
 }
 
@@ -585,28 +597,11 @@ void close_text(TextFile& file) {
 
 std::size_t read_text_bytes_at(const TextFile& file, std::uint64_t offset, char* into,
                                std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t got = pread(static_cast<int>(file.handle), into + done, size - done,
-                        static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      fail_with_errno(error, file.name, file.name);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return read_bytes_at(file.handle, file.name, offset, into, size);
 }
 
 std::uint64_t text_file_length(const TextFile& file) {
-  struct stat info {};
-  if (fstat(static_cast<int>(file.handle), &info) != 0) {
-    int error = errno;
-    fail_with_errno(error, file.name, file.name);
-  }
-  return static_cast<std::uint64_t>(info.st_size);
+  return length_of_open_file(file.handle, file.name);
 }
 
 std::optional<std::string> environment_variable(const std::string& name) {

@@ -229,6 +229,35 @@ HANDLE create_missing_file(const std::string& dos_name) {
   return file;
 }
 
+// Up to `size` bytes from `offset` on; fewer only at the end of the file.
+std::size_t read_bytes_at(std::intptr_t handle, const std::string& name, std::uint64_t offset,
+                          void* into, std::size_t size) {
+  char* bytes = static_cast<char*>(into);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD wanted = static_cast<DWORD>(std::min(size - done, kLargestTransfer));
+    DWORD got = 0;
+    if (!ReadFile(handle_of(handle), bytes + done, wanted, &got, &position)) {
+      // A read at or past the end of the file.
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      fail_with_last_error(name);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+std::uint64_t length_of_open_file(std::intptr_t handle, const std::string& name) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle_of(handle), &size)) fail_with_last_error(name);
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 }  // namespace
 
 BinaryFile::~BinaryFile() {
@@ -339,28 +368,11 @@ BinaryFile open_binary(const std::string& dos_name) {
 }
 
 std::uint64_t file_length(const BinaryFile& file) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle_of(file.handle), &size)) fail_with_last_error(file.name);
-  return static_cast<std::uint64_t>(size.QuadPart);
+  return length_of_open_file(file.handle, file.name);
 }
 
 void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    std::uint64_t at = offset + done;
-    OVERLAPPED position{};
-    position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD wanted = static_cast<DWORD>(std::min(size - done, kLargestTransfer));
-    DWORD got = 0;
-    if (!ReadFile(handle_of(file.handle), out + done, wanted, &got, &position)) {
-      // A read at or past the end of the file.
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      fail_with_last_error(file.name);
-    }
-    if (got == 0) break;
-    done += got;
-  }
+  const std::size_t done = read_bytes_at(file.handle, file.name, offset, out, size);
   std::fill(out + done, out + size, std::uint8_t{0});
 }
 
@@ -411,27 +423,11 @@ void close_text(TextFile& file) {
 
 std::size_t read_text_bytes_at(const TextFile& file, std::uint64_t offset, char* into,
                                std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    OVERLAPPED position{};
-    position.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
-    position.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-    DWORD got = 0;
-    if (!ReadFile(handle_of(file.handle), into + done,
-                  static_cast<DWORD>(std::min(size - done, kLargestTransfer)), &got, &position)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      fail_with_last_error(file.name);
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+  return read_bytes_at(file.handle, file.name, offset, into, size);
 }
 
 std::uint64_t text_file_length(const TextFile& file) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle_of(file.handle), &size)) fail_with_last_error(file.name);
-  return static_cast<std::uint64_t>(size.QuadPart);
+  return length_of_open_file(file.handle, file.name);
 }
 
 std::optional<std::string> environment_variable(const std::string& name) {

@@ -168,6 +168,15 @@ inline std::string program_command(const std::string& program) {
   return shell_quote(emulator) + " " + shell_quote(program);
 }
 
+// The most memory, in KiB, that a run may take whatever its files hold.
+// Under a processor emulator the emulator's own memory comes on top of the
+// program's; `small_run_kib`, the peak of a run of a small board under the
+// same emulator, is then the floor the bound starts from.
+inline long peak_memory_bound_kib(long small_run_kib) {
+  constexpr long kProgramBoundKib = 16 * 1024;
+  return std::string(TARGET_EMULATOR).empty() ? kProgramBoundKib : small_run_kib + kProgramBoundKib;
+}
+
 // `prefix` is shell text put before the command (limits, faketime);
 // `home` unset when null.
 inline RunResult run_last10ca(const std::string& current_directory, const char* home,
