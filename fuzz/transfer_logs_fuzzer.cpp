@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.resume_lines[node] = resume_line_for(resume_lines[node], logs[node]);
   }
   last10ca::use_search_width(parts[0].size() % 2 != 0 ? last10ca::SearchWidth::portable
-                                                      : last10ca::SearchWidth::avx2);
+                                                      : last10ca::widest_search_width());
 
   WorkingState model = state;
   model_scan(model, logs);

@@ -75,14 +75,22 @@ struct Board {
 // The handle search's paths that this CPU runs: each must credit alike.
 std::vector<last10ca::SearchWidth> search_widths() {
   std::vector<last10ca::SearchWidth> paths{last10ca::SearchWidth::portable};
-  if (last10ca::widest_search_width() == last10ca::SearchWidth::avx2) {
-    paths.push_back(last10ca::SearchWidth::avx2);
+  if (last10ca::widest_search_width() != last10ca::SearchWidth::portable) {
+    paths.push_back(last10ca::widest_search_width());
   }
   return paths;
 }
 
 const char* path_name(last10ca::SearchWidth path) {
-  return path == last10ca::SearchWidth::avx2 ? "AVX2 path" : "portable path";
+  switch (path) {
+    case last10ca::SearchWidth::avx2:
+      return "AVX2 path";
+    case last10ca::SearchWidth::neon:
+      return "NEON path";
+    case last10ca::SearchWidth::portable:
+      break;
+  }
+  return "portable path";
 }
 
 // Takes one search path for the scans of its lifetime.

@@ -8,6 +8,11 @@
 #define LAST10CA_HAS_AVX2_PATH 1
 #include <immintrin.h>
 #endif
+// Every 64-bit ARM CPU has NEON (Advanced SIMD), so that path needs no check.
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#define LAST10CA_HAS_NEON_PATH 1
+#include <arm_neon.h>
+#endif
 
 namespace last10ca {
 namespace {
@@ -183,6 +188,80 @@ __attribute__((target("avx2"))) std::size_t find_last_avx2(const NameSearch& sea
 
 #endif
 
+#ifdef LAST10CA_HAS_NEON_PATH
+
+// NEON has no byte mask; narrowing each 16-bit pair by 4 bits keeps a
+// nibble per byte: bits 4b to 4b + 3 set where byte b of `lanes` is set.
+std::uint64_t nibble_mask(uint8x16_t lanes) {
+  return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(lanes), 4)), 0);
+}
+
+uint8x16_t equal(const char* bytes, uint8x16_t wanted) {
+  return vceqq_u8(vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes)), wanted);
+}
+
+// 16 places at a time, as the AVX2 path takes 64.
+std::size_t find_line_start_neon(const LineStartSearch& search, std::string_view text,
+                                 std::size_t from) {
+  constexpr std::size_t kBlock = 16;
+  const std::size_t reach = *std::max_element(search.picked.begin(), search.picked.end()) + kBlock;
+  if (text.size() < reach) return find_line_start_portable(search, text, from);
+  const char* const data = text.data();
+  const std::array<std::size_t, 3>& picked = search.picked;
+  const uint8x16_t first = vdupq_n_u8(byte_of(search.bytes[picked[0]]));
+  const uint8x16_t second = vdupq_n_u8(byte_of(search.bytes[picked[1]]));
+  const uint8x16_t third = vdupq_n_u8(byte_of(search.bytes[picked[2]]));
+  std::size_t block = from;
+  for (; block + reach <= text.size(); block += kBlock) {
+    const uint8x16_t places = vandq_u8(
+        vandq_u8(equal(data + block + picked[0], first), equal(data + block + picked[1], second)),
+        equal(data + block + picked[2], third));
+    for (std::uint64_t mask = nibble_mask(places); mask != 0;) {
+      const int place = std::countr_zero(mask) / 4;
+      const std::size_t at = block + static_cast<std::size_t>(place);
+      if (line_starts_with(search, text, at)) return at;
+      mask &= ~(std::uint64_t{0xf} << (place * 4));
+    }
+  }
+  return find_line_start_portable(search, text, block);
+}
+
+// The buckets whose names may have these bytes at the table's place; the
+// tables' first 16 entries serve, one lane of NEON being 16 bytes.
+uint8x16_t buckets_of(const NameSearch::Nibbles& nibbles, const char* bytes) {
+  const uint8x16_t folded =
+      vorrq_u8(vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes)), vdupq_n_u8(0x20));
+  return vandq_u8(vqtbl1q_u8(vld1q_u8(nibbles.low.data()), vandq_u8(folded, vdupq_n_u8(0x0f))),
+                  vqtbl1q_u8(vld1q_u8(nibbles.high.data()), vshrq_n_u8(folded, 4)));
+}
+
+// Blocks of 16 places from the end backwards, as the AVX2 path takes 32.
+std::size_t find_last_neon(const NameSearch& search, std::string_view text) {
+  constexpr std::size_t kBeyond = 2;
+  std::size_t to = text.size() > kBeyond ? text.size() - kBeyond : 0;
+  const std::size_t last = find_last_portable(search, text, to, text.size());
+  if (last != std::string_view::npos) return last;
+  constexpr std::size_t kBlock = 16;
+  while (to >= kBlock) {
+    const std::size_t block = to - kBlock;
+    const char* const bytes = text.data() + block;
+    const uint8x16_t buckets = vandq_u8(
+        vandq_u8(buckets_of(search.nibbles[0], bytes), buckets_of(search.nibbles[1], bytes + 1)),
+        buckets_of(search.nibbles[2], bytes + 2));
+    for (std::uint64_t mask = nibble_mask(vtstq_u8(buckets, buckets)); mask != 0;) {
+      const int place = (63 - std::countl_zero(mask)) / 4;
+      if (some_name_at(search, text, block + static_cast<std::size_t>(place))) {
+        return block + static_cast<std::size_t>(place);
+      }
+      mask &= ~(std::uint64_t{0xf} << (place * 4));
+    }
+    to = block;
+  }
+  return find_last_portable(search, text, 0, to);
+}
+
+#endif
+
 void add_nibbles(NameSearch::Nibbles& nibbles, unsigned char byte, std::uint8_t bucket) {
   for (std::size_t lane : {0, 16}) {
     nibbles.low[lane + (byte & 15u)] |= bucket;
@@ -197,11 +276,14 @@ SearchWidth widest_search_width() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) return SearchWidth::avx2;
 #endif
+#ifdef LAST10CA_HAS_NEON_PATH
+  return SearchWidth::neon;
+#endif
   return SearchWidth::portable;
 }
 
 void use_search_width(SearchWidth path) {
-  chosen_width = path == SearchWidth::avx2 ? widest_search_width() : SearchWidth::portable;
+  chosen_width = path == widest_search_width() ? path : SearchWidth::portable;
 }
 
 SearchWidth search_width() {
@@ -250,6 +332,9 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text) {
 #ifdef LAST10CA_HAS_AVX2_PATH
   if (chosen_width == SearchWidth::avx2) return find_last_avx2(search, text);
 #endif
+#ifdef LAST10CA_HAS_NEON_PATH
+  if (chosen_width == SearchWidth::neon) return find_last_neon(search, text);
+#endif
   return find_last_portable(search, text, 0, text.size());
 }
 
@@ -274,6 +359,9 @@ std::size_t find_line_start(const LineStartSearch& search, std::string_view text
                             std::size_t from) {
 #ifdef LAST10CA_HAS_AVX2_PATH
   if (chosen_width == SearchWidth::avx2) return find_line_start_avx2(search, text, from);
+#endif
+#ifdef LAST10CA_HAS_NEON_PATH
+  if (chosen_width == SearchWidth::neon) return find_line_start_neon(search, text, from);
 #endif
   return find_line_start_portable(search, text, from);
 }

@@ -3,9 +3,10 @@
 // z, without an upper-case copy of the text. A handle's first two bytes pick
 // the places worth a closer look; only there is the whole handle compared.
 //
-// On x86-64 CPUs with AVX2 the places are found 32 bytes at a time; every
-// other CPU, and the Windows build on one without AVX2, takes the portable
-// path, which finds the same places.
+// On x86-64 CPUs with AVX2 the places are found 32 bytes at a time, on
+// 64-bit ARM CPUs with NEON 16 at a time; every other CPU, and the Windows
+// build on one without AVX2, takes the portable path, which finds the same
+// places.
 #pragma once
 
 #include <array>
@@ -38,12 +39,12 @@ struct NameSearch {
   std::array<Nibbles, 3> nibbles;
 };
 
-enum class SearchWidth { portable, avx2 };
+enum class SearchWidth { portable, avx2, neon };
 
 // The widest path that this CPU runs.
 SearchWidth widest_search_width();
 // The path the searches take from now on; the widest by default. Asking for
-// one the CPU lacks gives the portable path.
+// any but the portable or the widest gives the portable path.
 void use_search_width(SearchWidth path);
 SearchWidth search_width();
 
