@@ -265,28 +265,6 @@ TEST(TextFiles, LongLinesAreCutToTheirFirst32767Bytes) {
   for (const Case& c : cases) EXPECT_EQ(all_lines(c.content), c.lines) << c.what;
 }
 
-TEST(TextFiles, BufferedTextHoldsWholeLines) {
-  TempDir dir;
-  std::string content;
-  for (int i = 0; i < 100000; ++i) content += "line " + std::to_string(i) + "\r\n";
-  content += "last";
-  write_bytes(dir / "T.TXT", content);
-  platform::TextFile file = platform::open_text(dir.home() + "T.TXT");
-  std::string seen;
-  while (true) {
-    std::string_view chunk = platform::buffered_text(file, 4096);
-    if (chunk.empty()) break;
-    seen += chunk;
-    platform::consume(file, chunk.size());
-    if (chunk.back() != '\n') {
-      // Only the last line of the text may lack its line end.
-      EXPECT_TRUE(chunk.ends_with("\r\nlast"));
-      EXPECT_TRUE(platform::end_of_text(file));
-    }
-  }
-  EXPECT_EQ(seen, content);
-}
-
 #ifndef _WIN32
 TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   TempDir dir;

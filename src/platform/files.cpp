@@ -123,26 +123,4 @@ std::string_view read_line(TextFile& file) {
   return std::string_view(start, std::min(length, kLongestLine));
 }
 
-std::string_view buffered_text(TextFile& file, std::size_t wanted) {
-  if (!file.source_done && (file.end - file.begin < wanted || !has_line_end(file))) {
-    fill(file);
-    // A single line that fills the buffer makes it grow, so that the whole
-    // line is handed out.
-    while (!has_line_end(file) && !file.source_done) {
-      if (buffer_is_full(file)) file.buffer.resize(file.buffer.size() * 2);
-      fill(file);
-    }
-  }
-  const char* start = file.buffer.data() + file.begin;
-  std::size_t available = file.end - file.begin;
-  if (file.source_done) return std::string_view(start, available);
-  const char* last = start + available;
-  while (last > start && last[-1] != '\n') --last;
-  return std::string_view(start, static_cast<std::size_t>(last - start));
-}
-
-void consume(TextFile& file, std::size_t bytes) {
-  file.begin = std::min(file.end, file.begin + bytes);
-}
-
 }  // namespace last10ca::platform

@@ -149,12 +149,6 @@ bool end_of_text(TextFile& file);
 // there still ends the text). Throws "Input past end of file" when no line
 // is left. The view stays valid until the next call on `file`.
 std::string_view read_line(TextFile& file);
-// The unread text that is buffered now, refilled first when fewer than
-// `wanted` bytes or no whole line is buffered. It holds whole lines, each with
-// its LF, except at the end of the text, where the last line may lack it. For
-// scans that search many lines at once; `consume` moves past what was used.
-std::string_view buffered_text(TextFile& file, std::size_t wanted);
-void consume(TextFile& file, std::size_t bytes);
 void close_text(TextFile& file);
 // For scans that split and cut the lines themselves: the file's raw bytes
 // from `offset` into the caller's buffer, past whatever `file` has buffered.
