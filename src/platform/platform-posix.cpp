@@ -363,20 +363,11 @@ int create_missing_file(const std::string& path, const std::string& dos_name) {
   return fd;
 }
 
-// How often a scratch file is created anew when another run's file took
-// its name in between.
-constexpr int kScratchAttempts = 100;
-
-// A file or a symbolic link is removed (the link itself); anything else
-// there, such as a FIFO, a device or a directory, ends the run.
-void remove_whatever_stands_at(const std::string& name) {
+// A file or a symbolic link at the name gives way to the scratch file;
+// anything else there, such as a FIFO, a device or a directory, ends the run.
+void refuse_unless_file_or_link(const std::string& name) {
   const std::optional<struct stat> there = status_of(name, name, false);
-  if (!there) return;
-  if (!S_ISREG(there->st_mode) && !S_ISLNK(there->st_mode)) fail(kAccessError, name);
-  if (TEMP_FAILURE_RETRY(unlink(name.c_str())) != 0 && errno != ENOENT) {
-    int error = errno;
-    fail_with_errno(error, name, name);
-  }
+  if (there && !S_ISREG(there->st_mode) && !S_ISLNK(there->st_mode)) fail(kAccessError, name);
 }
 
 // Removes the scratch file's name if it still stands for this file; a name
@@ -449,26 +440,31 @@ ScratchFile::~ScratchFile() {
   close_handle(handle);
 }
 
+// Made under a name of its own, exclusively (no link followed, no file that
+// was there opened), then renamed into place: a rename replaces a file or a
+// link itself, never what a link points to, in one step, so whatever another
+// user puts at the name in between is replaced too, never written through.
 ScratchFile create_scratch_file(const std::string& name) {
   keep_writes_from_signalling();
-  for (int attempt = 1;; ++attempt) {
-    remove_whatever_stands_at(name);
-    // O_EXCL follows no link and opens no file that was there before.
-    int fd = TEMP_FAILURE_RETRY(
-        open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd >= 0) {
-      ScratchFile file;
-      file.handle = fd;
-      file.name = name;
-      return file;
-    }
-    // Something came to stand at the name since it was removed: another
-    // run's file, which that run uses through its own handle.
-    if (errno != EEXIST || attempt == kScratchAttempts) {
-      int error = errno;
-      fail_with_errno(error, name, name);
-    }
+  refuse_unless_file_or_link(name);
+  const std::string pattern = "." + name + ".XXXXXX";
+  std::vector<char> temporary(pattern.begin(), pattern.end());
+  temporary.push_back('\0');
+  const int fd = create_temporary(temporary);
+  if (fd < 0) {
+    int error = errno;
+    fail_with_errno(error, name, name);
   }
+  if (TEMP_FAILURE_RETRY(rename(temporary.data(), name.c_str())) != 0) {
+    int error = errno;
+    unlink(temporary.data());
+    close(fd);
+    fail_with_errno(error, name, name);
+  }
+  ScratchFile file;
+  file.handle = fd;
+  file.name = name;
+  return file;
 }
 
 void write_scratch_file(ScratchFile& file, std::string_view bytes) {
