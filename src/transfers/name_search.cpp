@@ -86,37 +86,18 @@ std::size_t find_line_start_portable(const LineStartSearch& search, std::string_
   return std::string_view::npos;
 }
 
-#if defined(LAST10CA_HAS_AVX2_PATH) || defined(LAST10CA_HAS_NEON_PATH)
+#ifdef LAST10CA_HAS_AVX2_PATH
 
-// The vector paths mark the places of a block in a mask, one bit for each:
-// bit `bits_per_place * p` for block + p (1 bit a place on AVX2, 4 on NEON).
-
-// The first marked place where a line starts with the bytes; npos if none.
+// The first line start at or after `at` in the 64 places from `block` that
+// `places` marks (bit b for block + b), where the bytes stand; npos if none.
 std::size_t line_start_among(const LineStartSearch& search, std::string_view text,
-                             std::size_t block, std::uint64_t places, int bits_per_place) {
+                             std::size_t block, std::uint64_t places) {
   for (; places != 0; places &= places - 1) {
-    const std::size_t at =
-        block + static_cast<std::size_t>(std::countr_zero(places) / bits_per_place);
+    const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(places));
     if (line_starts_with(search, text, at)) return at;
   }
   return std::string_view::npos;
 }
-
-// The last marked place where an active name starts; npos if none.
-std::size_t last_name_among(const NameSearch& search, std::string_view text, std::size_t block,
-                            std::uint64_t places, int bits_per_place) {
-  while (places != 0) {
-    const int bit = 63 - std::countl_zero(places);
-    const std::size_t at = block + static_cast<std::size_t>(bit / bits_per_place);
-    if (some_name_at(search, text, at)) return at;
-    places &= ~(std::uint64_t{1} << bit);
-  }
-  return std::string_view::npos;
-}
-
-#endif
-
-#ifdef LAST10CA_HAS_AVX2_PATH
 
 __attribute__((target("avx2"))) __m256i equal(const char* bytes, __m256i wanted) {
   return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)), wanted);
@@ -148,7 +129,7 @@ __attribute__((target("avx2"))) std::size_t find_line_start_avx2(const LineStart
         static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
         (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32);
     if (places == 0) continue;
-    const std::size_t found = line_start_among(search, text, block, places, 1);
+    const std::size_t found = line_start_among(search, text, block, places);
     if (found != std::string_view::npos) return found;
   }
   return find_line_start_portable(search, text, block);
@@ -193,9 +174,13 @@ __attribute__((target("avx2"))) std::size_t find_last_avx2(const NameSearch& sea
   constexpr std::size_t kBlock = 32;
   while (to >= kBlock) {
     const std::size_t block = to - kBlock;
-    const std::size_t found =
-        last_name_among(search, text, block, block_candidates(search, text.data() + block), 1);
-    if (found != std::string_view::npos) return found;
+    for (std::uint32_t places = block_candidates(search, text.data() + block); places != 0;) {
+      const int place = 31 - std::countl_zero(places);
+      if (some_name_at(search, text, block + static_cast<std::size_t>(place))) {
+        return block + static_cast<std::size_t>(place);
+      }
+      places &= ~(std::uint32_t{1} << place);
+    }
     to = block;
   }
   return find_last_portable(search, text, 0, to);
@@ -206,13 +191,9 @@ __attribute__((target("avx2"))) std::size_t find_last_avx2(const NameSearch& sea
 #ifdef LAST10CA_HAS_NEON_PATH
 
 // NEON has no byte mask; narrowing each 16-bit pair by 4 bits keeps a
-// nibble per byte, of which bit 4b stays: set where byte b of `lanes` is.
-constexpr int kNeonBitsPerPlace = 4;
-
-std::uint64_t place_mask(uint8x16_t lanes) {
-  const std::uint64_t nibbles =
-      vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(lanes), 4)), 0);
-  return nibbles & 0x1111111111111111u;
+// nibble per byte: bits 4b to 4b + 3 set where byte b of `lanes` is set.
+std::uint64_t nibble_mask(uint8x16_t lanes) {
+  return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(lanes), 4)), 0);
 }
 
 uint8x16_t equal(const char* bytes, uint8x16_t wanted) {
@@ -235,9 +216,12 @@ std::size_t find_line_start_neon(const LineStartSearch& search, std::string_view
     const uint8x16_t places = vandq_u8(
         vandq_u8(equal(data + block + picked[0], first), equal(data + block + picked[1], second)),
         equal(data + block + picked[2], third));
-    const std::size_t found =
-        line_start_among(search, text, block, place_mask(places), kNeonBitsPerPlace);
-    if (found != std::string_view::npos) return found;
+    for (std::uint64_t mask = nibble_mask(places); mask != 0;) {
+      const int place = std::countr_zero(mask) / 4;
+      const std::size_t at = block + static_cast<std::size_t>(place);
+      if (line_starts_with(search, text, at)) return at;
+      mask &= ~(std::uint64_t{0xf} << (place * 4));
+    }
   }
   return find_line_start_portable(search, text, block);
 }
@@ -264,9 +248,13 @@ std::size_t find_last_neon(const NameSearch& search, std::string_view text) {
     const uint8x16_t buckets = vandq_u8(
         vandq_u8(buckets_of(search.nibbles[0], bytes), buckets_of(search.nibbles[1], bytes + 1)),
         buckets_of(search.nibbles[2], bytes + 2));
-    const std::size_t found = last_name_among(
-        search, text, block, place_mask(vtstq_u8(buckets, buckets)), kNeonBitsPerPlace);
-    if (found != std::string_view::npos) return found;
+    for (std::uint64_t mask = nibble_mask(vtstq_u8(buckets, buckets)); mask != 0;) {
+      const int place = (63 - std::countl_zero(mask)) / 4;
+      if (some_name_at(search, text, block + static_cast<std::size_t>(place))) {
+        return block + static_cast<std::size_t>(place);
+      }
+      mask &= ~(std::uint64_t{0xf} << (place * 4));
+    }
     to = block;
   }
   return find_last_portable(search, text, 0, to);
