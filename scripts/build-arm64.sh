@@ -18,5 +18,5 @@ build=${2:-$top/build-$architecture}
 "$top/scripts/need-packages.sh" cmake make "g++-$triple" qemu-user googletest
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$triple.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${JOBS:-$(nproc)}"
 echo "Built $build/src/last10ca"

@@ -33,7 +33,7 @@ for architecture in "${architectures[@]}"; do
   echo "=== $architecture: the sample board against the x86-64 build"
   "$top/scripts/compare-sample-board.sh" "$build/compare" "$native" "" "$qemu" "$build/src/last10ca"
   echo "=== $architecture: the test programs under $qemu"
-  (cd "$build" && ctest --output-on-failure -j"$(nproc)")
+  (cd "$build" && ctest --output-on-failure -j"${JOBS:-$(nproc)}")
   rm -f "$build"/last10ca_*.deb
   (cd "$build" && cpack -G DEB >/dev/null)
   for deb in "$build"/last10ca_*_"$architecture".deb; do
