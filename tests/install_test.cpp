@@ -164,7 +164,8 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
 // hardening. In the packaged (stripped) program: a relocation table that is
 // read-only and bound at start (relro, now), and a position-independent
 // image loaded at a random address, except on armhf, whose static build
-// cannot be one (Debian's armhf C library has no rcrt1.o). In the build
+// cannot be one (Debian's armhf C library has no rcrt1.o) and so has no
+// relocations to bind either. In the build
 // tree's unstripped program: the stack protector's check and fortified
 // library calls (__*_chk), which only code built with those flags calls.
 void expect_hardened_package(const std::string& build_dir, const std::string& architecture) {
@@ -180,14 +181,19 @@ void expect_hardened_package(const std::string& build_dir, const std::string& ar
   ASSERT_EQ(unpack.exit_code, 0) << unpack.output;
 
   const std::string packaged = shell_quote((root / "usr/bin/last10ca").string());
+  const bool position_independent = architecture != "armhf";
+  RunResult header = shell("readelf -h " + packaged);
+  EXPECT_EQ(header.output.find("DYN (Position-Independent Executable file)") != std::string::npos,
+            position_independent)
+      << header.output;
+  // A static program at a fixed address has nothing that is bound at run
+  // time: no dynamic section at all.
   RunResult dynamic = shell("readelf -d " + packaged);
-  EXPECT_NE(dynamic.output.find("BIND_NOW"), std::string::npos) << dynamic.output;
+  EXPECT_NE(dynamic.output.find(position_independent ? "BIND_NOW" : "There is no dynamic section"),
+            std::string::npos)
+      << dynamic.output;
   RunResult segments = shell("readelf -lW " + packaged);
   EXPECT_NE(segments.output.find("GNU_RELRO"), std::string::npos) << segments.output;
-  RunResult header = shell("readelf -h " + packaged);
-  const bool position_independent =
-      header.output.find("DYN (Position-Independent Executable file)") != std::string::npos;
-  EXPECT_EQ(position_independent, architecture != "armhf") << header.output;
   RunResult symbols = shell("readelf -sW " + packaged);
   EXPECT_EQ(symbols.output.find(".symtab"), std::string::npos) << "not stripped";
 
