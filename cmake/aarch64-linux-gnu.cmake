@@ -6,4 +6,6 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(arm_triple aarch64-linux-gnu)
 set(arm_qemu qemu-aarch64)
 set(LAST10CA_DEB_ARCHITECTURE arm64)
+# Static and position-independent: loaded at a random address (ASLR).
+set(arm_static_link -static-pie)
 include(${CMAKE_CURRENT_LIST_DIR}/arm-linux.cmake)

@@ -6,4 +6,7 @@ set(CMAKE_SYSTEM_PROCESSOR arm)
 set(arm_triple arm-linux-gnueabihf)
 set(arm_qemu qemu-arm)
 set(LAST10CA_DEB_ARCHITECTURE armhf)
+# Static, at a fixed address: Debian's armhf C library has no start file
+# for a static position-independent program (rcrt1.o).
+set(arm_static_link -static)
 include(${CMAKE_CURRENT_LIST_DIR}/arm-linux.cmake)

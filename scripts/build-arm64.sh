@@ -4,7 +4,8 @@
 # argument, into build-<architecture>/ (or the directory given as the second
 # argument). The binaries are linked statically: build-arm64/src/last10ca is
 # the program to copy to a 64-bit Raspberry Pi OS, build-armhf/src/last10ca
-# the one for the 32-bit system.
+# the one for the 32-bit system. BUILD_TYPE sets the build type (default
+# RelWithDebInfo; the packages come from Release builds).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 architecture=${1:-arm64}
@@ -16,6 +17,6 @@ esac
 build=${2:-$top/build-$architecture}
 "$top/scripts/need-packages.sh" cmake make "g++-$triple" qemu-user googletest
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$triple.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+  -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}"
 echo "Built $build/src/last10ca"

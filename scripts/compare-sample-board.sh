@@ -13,7 +13,12 @@
 # board's directory in pcexpress (Z: under Wine, else empty); COMMAND starts
 # the other build's program, e.g. qemu-arm build-armhf/src/last10ca.
 # faketime sets the clock; file times stay real, or Wine would take its
-# prefix for outdated and rebuild it.
+# prefix for outdated and rebuild it. With CLOCK=real (for a program that
+# cannot run under faketime, such as a 32-bit Windows build under Wine, which
+# libfaketime's i386 build keeps from ever starting) both builds take the
+# real date instead: the first run is today's, and the next day's run is
+# today's too, after the history file on both boards has been dated back to
+# yesterday, so that each build rolls its totals over to a new day alike.
 set -euo pipefail
 [ $# -ge 4 ] || { echo "usage: $0 DIR X86_64_BUILD HOME_PREFIX COMMAND..." >&2; exit 2; }
 compare=$1
@@ -27,21 +32,42 @@ for side in native other; do
   mkdir -p "$compare/$side/current"
   "$native/tools/make_sample_host" "$compare/$side/home"
 done
+clock=${CLOCK:-faked}
+[ "$clock" = faked ] || [ "$clock" = real ] || { echo "CLOCK is faked or real" >&2 && exit 2; }
+if [ "$clock" = real ] && [ "$(date +%H%M)" -ge 2355 ]; then
+  # Every run of a comparison must fall on the same day.
+  sleep $(($(date -d 'tomorrow 00:00:10' +%s) - $(date +%s)))
+fi
+# The command that sets the clock to the day given, before a program.
+clock_of() {
+  clock_command=()
+  [ "$clock" = real ] || clock_command=(faketime "$1")
+}
 run_native() {
+  clock_of "$1"
   (cd "$compare/native/current" &&
-    pcexpress="$compare/native/home" faketime "$1" "$native/src/last10ca")
+    pcexpress="$compare/native/home" "${clock_command[@]}" "$native/src/last10ca")
 }
 run_other() {
-  local day=$1
+  clock_of "$1"
   shift
   (cd "$compare/other/current" &&
-    pcexpress="$home_prefix$compare/other/home" timeout 300 faketime "$day" "$@")
+    pcexpress="$home_prefix$compare/other/home" timeout 300 "${clock_command[@]}" "$@")
+}
+# Line 10 of the history file is the date of its totals of today.
+date_history_back_a_day() {
+  local history=$1 yesterday
+  yesterday=$(date -d yesterday +%m-%d-%Y)
+  sed -i "10s/^[0-9][0-9]-[0-9][0-9]-[0-9]\{4\}\r\$/$yesterday\r/" "$history"
+  [ "$(sed -n 10p "$history")" = "$yesterday"$'\r' ] ||
+    { echo "cannot date $history back to $yesterday" >&2 && exit 1; }
 }
 same=0
 compare_runs() {
   local day=$1 file
   run_native "$day"
   run_other "$day" "${command[@]}"
+  [ "$clock" = faked ] || day="$(date +%m-%d-%Y) (for $day)"
   for file in current/LAST10CA.ANS home/last10ca.dat; do
     if cmp "$compare/native/$file" "$compare/other/$file"; then
       echo "identical on $day$2: $file ($(wc -c <"$compare/native/$file") bytes)"
@@ -56,8 +82,13 @@ compare_runs "1996-03-14 23:59:00" ""
 for side in native other; do
   printf '03-14-1996 23:20 DEADBEEF up BEEFMON2.ZIP conf:1 1700 cps\r\n' \
     >>"$compare/$side/home/UDLOG4.TXT"
+  [ "$clock" = faked ] || date_history_back_a_day "$compare/$side/home/last10ca.dat"
 done
 compare_runs "1996-03-15 08:00:00" ""
+if [ "$clock" = real ] && [ "$(sed -n 16p "$compare/native/home/last10ca.dat")" != "$(date -d yesterday +%m-%d-%Y)"$'\r' ]; then
+  echo "the run after the history file's day did not roll its totals over to yesterday" >&2
+  exit 1
+fi
 
 cp "$compare/native/current/LAST10CA.ANS" "$compare/small-log.ANS"
 for side in native other; do

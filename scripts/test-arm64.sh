@@ -5,8 +5,8 @@
 # as the x86-64 build for the sample board, a 3 GiB caller log included
 # (scripts/compare-sample-board.sh); then every test program runs under
 # qemu, and CPack makes build-<architecture>/last10ca_<version>_<architecture>.deb
-# (install_test unpacks such a package and runs its binary on the sample
-# board). The x86-64 build for the comparison goes to build-x86-64/.
+# (install_test unpacks such a package, runs its binary on the sample board
+# and checks its hardening). Both are Release builds. The x86-64 build for the comparison goes to build-x86-64/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 architectures=(arm64 armhf)
@@ -27,12 +27,13 @@ for architecture in "${architectures[@]}"; do
   build="$top/build-$architecture"
   echo "=== $architecture: building"
   mkdir -p "$build"
-  "$top/scripts/build-arm64.sh" "$architecture" "$build" >"$build/build.log" 2>&1 ||
+  # A Release build, with Debian's hardening: the package is made from it.
+  BUILD_TYPE=Release "$top/scripts/build-arm64.sh" "$architecture" "$build" >"$build/build.log" 2>&1 ||
     { cat "$build/build.log" >&2; exit 1; }
   echo "=== $architecture: the sample board against the x86-64 build"
   "$top/scripts/compare-sample-board.sh" "$build/compare" "$native" "" "$qemu" "$build/src/last10ca"
   echo "=== $architecture: the test programs under $qemu"
-  (cd "$build" && ctest --output-on-failure -j"$(nproc)")
+  (cd "$build" && ctest --output-on-failure -j"${JOBS:-$(nproc)}")
   rm -f "$build"/last10ca_*.deb
   (cd "$build" && cpack -G DEB >/dev/null)
   for deb in "$build"/last10ca_*_"$architecture".deb; do

@@ -1,39 +1,75 @@
 #!/usr/bin/env bash
-# The Windows build under Wine: cross-builds it (scripts/build-windows.sh),
-# checks that last10ca.exe writes the same bulletin and history file as the
-# Linux build for the sample board (scripts/compare-sample-board.sh), and runs
-# every test program under Wine.
-# Everything stays in build-windows/ (or the directory given as the first
-# argument), Wine's prefix included.
+# Both Windows builds under Wine: 64-bit (win64, in build-windows/) and
+# 32-bit (win32, in build-windows-i686/), or only those given as arguments.
+# Each is cross-built as a Release build (scripts/build-windows.sh), must
+# write the same bulletin and history file as the Linux build for the sample
+# board and its next day (scripts/compare-sample-board.sh), runs every test
+# program under Wine, and CPack makes its release archive,
+# last10ca-<version>-win64.zip or -win32.zip, which
+# scripts/check-windows-archive.sh unpacks and checks.
+# Each build has its own Wine prefix inside its directory (a 32-bit one for
+# win32). The Linux build for the comparisons goes to build-windows-linux/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build-windows}
-"$top/scripts/need-packages.sh" cmake make g++ g++-mingw-w64-x86-64-posix googletest \
-  wine wine64 faketime
+targets=(win64 win32)
+[ $# -eq 0 ] || targets=("$@")
+jobs=${JOBS:-$(nproc)}
+"$top/scripts/need-packages.sh" cmake make g++ g++-mingw-w64-x86-64-posix \
+  g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 googletest \
+  wine wine64 faketime unzip
+if [[ " ${targets[*]} " == *" win32 "* ]]; then
+  # Debian's 32-bit Wine comes from the i386 architecture.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "32-bit Wine needs the i386 architecture. Add it with:" >&2
+      echo "  sudo dpkg --add-architecture i386 && sudo apt-get update" >&2
+      exit 1
+    fi
+    dpkg --add-architecture i386
+    apt-get update -qq
+  fi
+  "$top/scripts/need-packages.sh" wine32:i386
+fi
 
-"$top/scripts/build-windows.sh" "$build"
-
-# The Linux build beside it, for the byte comparison and the sample board.
-linux="$build/linux"
+linux="$top/build-windows-linux"
 cmake -S "$top" -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DLAST10CA_WERROR="${LAST10CA_WERROR:-OFF}" >/dev/null
-cmake --build "$linux" -j"$(nproc)" --target last10ca make_sample_host >/dev/null
+cmake --build "$linux" -j"$jobs" --target last10ca make_sample_host >/dev/null
 
-# A private Wine prefix; no Mono or Gecko installer, no debug chatter.
-export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Creating the Wine prefix $WINEPREFIX (takes a while the first time) ..."
-fi
-wineboot --init >/dev/null 2>&1
-wineserver -w
+for target in "${targets[@]}"; do
+  case $target in
+    win64) build="$top/build-windows" winearch=win64 clock=faked ;;
+    # libfaketime's i386 build hangs every 32-bit process in its start-up
+    # (wineserver32 --version included): the 32-bit build is compared at
+    # the real date, its next day given by a history file dated yesterday.
+    win32) build="$top/build-windows-i686" winearch=win32 clock=real ;;
+    *) echo "usage: $0 [win64|win32]..." >&2 && exit 2 ;;
+  esac
+  echo "=== $target: building (Release)"
+  mkdir -p "$build"
+  BUILD_TYPE=Release "$top/scripts/build-windows.sh" "$target" "$build" >"$build/build.log" 2>&1 ||
+    { cat "$build/build.log" >&2; exit 1; }
 
-# The sample board through both builds (scripts/compare-sample-board.sh).
-# faketime sets the clock for the Linux program and for Wine alike, and
-# returns once Wine's own processes of that session have ended too.
-"$top/scripts/compare-sample-board.sh" "$build/compare" "$linux" Z: wine "$build/src/last10ca.exe"
+  export WINEPREFIX="$build/wineprefix" WINEARCH=$winearch
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "=== $target: creating the Wine prefix $WINEPREFIX (takes a while the first time)"
+  fi
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
 
-cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+  echo "=== $target: the sample board against the Linux build"
+  CLOCK=$clock "$top/scripts/compare-sample-board.sh" "$build/compare" "$linux" Z: \
+    wine "$build/src/last10ca.exe"
+
+  echo "=== $target: the test programs under Wine"
+  (cd "$build" && ctest --output-on-failure -j"$jobs")
+
+  echo "=== $target: the release archive"
+  rm -f "$build"/last10ca-*.zip
+  (cd "$build" && cpack -G ZIP >/dev/null)
+  "$top/scripts/check-windows-archive.sh" "$build"/last10ca-*-"$target".zip "$linux"
+  wineserver -k >/dev/null 2>&1 || true
+done

@@ -160,6 +160,62 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
   EXPECT_EQ(read_bytes(current / "LAST10CA.ANS"), bulletin_of_the_build_tree());
 }
 
+// Every package is made from a Release build, which carries Debian's
+// hardening. In the packaged (stripped) program: a relocation table that is
+// read-only and bound at start (relro, now), and a position-independent
+// image loaded at a random address, except on armhf, whose static build
+// cannot be one (Debian's armhf C library has no rcrt1.o) and so has no
+// relocations to bind either. In the build
+// tree's unstripped program: the stack protector's check and fortified
+// library calls (__*_chk), which only code built with those flags calls.
+void expect_hardened_package(const std::string& build_dir, const std::string& architecture) {
+  TempDir packages;
+  RunResult pack =
+      shell("cd " + shell_quote(packages.str()) + " && " + shell_quote(CPACK_COMMAND_PATH) +
+            " -G DEB --config " + shell_quote(build_dir + "/CPackConfig.cmake") + " -B " +
+            shell_quote(packages.str()));
+  ASSERT_EQ(pack.exit_code, 0) << pack.output;
+  TempDir root;
+  RunResult unpack = shell("dpkg-deb -x " + shell_quote(packages.str()) + "/last10ca_*.deb " +
+                           shell_quote(root.str()));
+  ASSERT_EQ(unpack.exit_code, 0) << unpack.output;
+
+  const std::string packaged = shell_quote((root / "usr/bin/last10ca").string());
+  const bool position_independent = architecture != "armhf";
+  RunResult header = shell("readelf -h " + packaged);
+  EXPECT_EQ(header.output.find("DYN (Position-Independent Executable file)") != std::string::npos,
+            position_independent)
+      << header.output;
+  // A static program at a fixed address has nothing that is bound at run
+  // time: no dynamic section at all.
+  RunResult dynamic = shell("readelf -d " + packaged);
+  EXPECT_NE(dynamic.output.find(position_independent ? "BIND_NOW" : "There is no dynamic section"),
+            std::string::npos)
+      << dynamic.output;
+  RunResult segments = shell("readelf -lW " + packaged);
+  EXPECT_NE(segments.output.find("GNU_RELRO"), std::string::npos) << segments.output;
+  RunResult symbols = shell("readelf -sW " + packaged);
+  EXPECT_EQ(symbols.output.find(".symtab"), std::string::npos) << "not stripped";
+
+  const std::string built = shell_quote(build_dir + "/src/last10ca");
+  RunResult all_symbols = shell("readelf -sW " + built);
+  EXPECT_NE(all_symbols.output.find(" __stack_chk_fail"), std::string::npos);
+  RunResult fortified = shell("readelf -sW " + built + " | grep -E ' __[a-z_]+_chk(@|$)'");
+  EXPECT_EQ(fortified.exit_code, 0) << "no fortified library call";
+}
+
+// The package of this build tree, when it is a Release build (the ARM
+// builds of scripts/test-arm64.sh are).
+TEST(DebianPackage, ProgramOfAReleaseBuildIsHardened) {
+  if (std::string(LAST10CA_BUILD_TYPE) != "Release") {
+    GTEST_SKIP() << "packages are made from Release builds; this one is " << LAST10CA_BUILD_TYPE;
+  }
+  if (shell("command -v dpkg-deb && command -v readelf").exit_code != 0) {
+    GTEST_SKIP() << "dpkg-deb (dpkg) or readelf (binutils) is not installed";
+  }
+  expect_hardened_package(LAST10CA_BUILD_DIR, package_architecture());
+}
+
 // A Release build, from which the package is made, carries Debian's
 // hardening: fortified library calls and the strong stack protector in
 // every compile command, and a relocation table that is read-only and bound
@@ -186,6 +242,11 @@ TEST(ReleaseBuild, TakesDebiansHardeningFlags) {
   EXPECT_NE(dynamic.output.find("BIND_NOW"), std::string::npos) << dynamic.output;
   RunResult segments = shell("readelf -lW " + program);
   EXPECT_NE(segments.output.find("GNU_RELRO"), std::string::npos) << segments.output;
+  // This build is for the machine itself, whatever the build tree's target.
+  if (shell("command -v dpkg-deb").exit_code == 0) {
+    std::string own = shell("dpkg --print-architecture").output;
+    expect_hardened_package(build.str(), own.substr(0, own.find('\n')));
+  }
 }
 
 }  // namespace

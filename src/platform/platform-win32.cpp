@@ -173,19 +173,21 @@ void refuse_if_read_only(const std::string& dos_name) {
 // A program that shows the bulletin to a caller, or a virus scanner, may
 // hold the old file open for a moment; the rename is tried again until it
 // has let go, kReplaceWaitMilliseconds at most.
-constexpr ULONGLONG kReplaceWaitMilliseconds = 3000;
+constexpr DWORD kReplaceWaitMilliseconds = 3000;
 
 // One rename that replaces the old file: a reader sees the old bytes or the
 // new ones, never a mix. The new file starts with plain attributes, as a
 // file the program creates afresh. 0 when done, else the error.
 DWORD move_over(const std::wstring& temporary, const std::wstring& target) {
-  const ULONGLONG given_up = GetTickCount64() + kReplaceWaitMilliseconds;
+  // GetTickCount (XP has no GetTickCount64) wraps after 49 days; the
+  // unsigned difference of two readings is right across the wrap.
+  const DWORD started = GetTickCount();
   while (!MoveFileExW(temporary.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
                       error == ERROR_LOCK_VIOLATION;
-    if (!held || GetTickCount64() >= given_up) return error;
+    if (!held || GetTickCount() - started >= kReplaceWaitMilliseconds) return error;
     Sleep(50);
   }
   return 0;
@@ -519,3 +521,38 @@ void show_text(std::string_view text) {
 }
 
 }  // namespace last10ca::platform
+
+// Windows XP (and XP x64) has no GetTickCount64, yet the threading runtime
+// that MinGW links in statically imports it, and a single missing import
+// keeps the loader from starting the .exe at all. This definition of the
+// import slot takes the place of kernel32's: later systems get their own
+// function, XP one built on the performance counter, which XP has.
+namespace {
+
+ULONGLONG WINAPI tick_count_64() {
+  using TickCount64 = ULONGLONG(WINAPI*)();
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  FARPROC own = kernel == nullptr ? nullptr : GetProcAddress(kernel, "GetTickCount64");
+  if (own != nullptr) return reinterpret_cast<TickCount64>(reinterpret_cast<void*>(own))();
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER counter;
+  if (!QueryPerformanceFrequency(&frequency) || !QueryPerformanceCounter(&counter)) {
+    return GetTickCount();
+  }
+  const auto ticks = static_cast<ULONGLONG>(counter.QuadPart);
+  const auto per_second = static_cast<ULONGLONG>(frequency.QuadPart);
+  return ticks / per_second * 1000 + ticks % per_second * 1000 / per_second;
+}
+
+}  // namespace
+
+#if defined(_WIN64)
+#define LAST10CA_TICK_COUNT_64_IMPORT "__imp_GetTickCount64"
+#else
+#define LAST10CA_TICK_COUNT_64_IMPORT "__imp__GetTickCount64@0"
+#endif
+extern "C" {
+extern ULONGLONG(WINAPI* const last10ca_tick_count_64_import)() __asm__(
+    LAST10CA_TICK_COUNT_64_IMPORT);
+__attribute__((used)) ULONGLONG(WINAPI* const last10ca_tick_count_64_import)() = tick_count_64;
+}
