@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -412,6 +414,44 @@ TEST(BinaryFiles, MissingFileIsNotCreatedThroughALink) {
   EXPECT_EQ(error_name_of(open_binary, dir.home() + "LASTCALL.DAT"), kAccessError);
   EXPECT_FALSE(fs::exists(elsewhere / "created"));
   EXPECT_TRUE(fs::is_symlink(dir / "LASTCALL.DAT"));
+}
+
+// What runs killed before they ended left: a temporary file of the
+// program's own form that no live run holds is removed before a replace and
+// before the scratch file is made. One that a live run holds (its lock is
+// taken), names of other forms, a link (and its target) and a FIFO stay.
+TEST(LeftTemporaryFiles, OnlyThoseThatNoLiveRunHoldsAreRemoved) {
+  TempDir dir;
+  testing_support::ScopedCurrentDirectory here(dir.path);
+  const std::vector<std::string> abandoned = {".LAST10CA.ANS.aB3xY9", ".LAST10CA.ANS.000000",
+                                              ".PCEPATH.BAT.Zz09aQ"};
+  const std::vector<std::string> other_forms = {
+      ".LAST10CA.ANS.toolong", ".LAST10CA.ANS.ab-c12", "LAST10CA.ANS.abcdef",
+      ".LAST10CA.ANSabcdefg",  ".OTHER.ANS.abcdef",    ".PCEPATH.BAT.abc"};
+  for (const std::string& name : abandoned) write_bytes(dir / name, "left");
+  for (const std::string& name : other_forms) write_bytes(dir / name, "other");
+  write_bytes(dir / ".LAST10CA.ANS.held01", "held");
+  const int held = open((dir / ".LAST10CA.ANS.held01").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  write_bytes(dir / "target", "target");
+  fs::create_symlink(dir / "target", dir / ".LAST10CA.ANS.link01");
+  ASSERT_EQ(mkfifo((dir / ".LAST10CA.ANS.fifo01").c_str(), 0600), 0);
+
+  platform::Names names;
+  platform::replace_file(names, "LAST10CA.ANS", "new");
+  platform::ScratchFile batch = platform::create_scratch_file(names, "PCEPATH.BAT");
+  platform::delete_scratch_file(batch);
+  close(held);
+
+  for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const std::string& name : other_forms) EXPECT_EQ(read_bytes(dir / name), "other") << name;
+  EXPECT_EQ(read_bytes(dir / ".LAST10CA.ANS.held01"), "held");
+  EXPECT_TRUE(fs::is_symlink(dir / ".LAST10CA.ANS.link01"));
+  EXPECT_EQ(read_bytes(dir / "target"), "target");
+  EXPECT_TRUE(fs::is_fifo(dir / ".LAST10CA.ANS.fifo01"));
+  EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
+  EXPECT_FALSE(fs::exists(dir / "PCEPATH.BAT"));
 }
 
 TEST(ReplaceFile, UnwritableDirectoryIsAnAccessError) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -251,6 +253,27 @@ TEST(ReadOnlyFiles, EndTheRunWithTheFileAsItWas) {
     EXPECT_NE(GetFileAttributesA(file.string().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     SetFileAttributesA(file.string().c_str(), FILE_ATTRIBUTE_NORMAL);
   }
+}
+
+// What runs killed before they ended left: a temporary file whose maker
+// has ended is removed before a replace; that of a process still running
+// (this one's stands for a run going on) and names of other forms stay.
+TEST(LeftTemporaryFiles, OnlyThoseOfEndedProcessesAreRemoved) {
+  TempDir dir;
+  char own[32];
+  std::snprintf(own, sizeof own, ".LAST10CA.ANS.%lx-0",
+                static_cast<unsigned long>(GetCurrentProcessId()));
+  const std::vector<std::string> kept = {own, ".LAST10CA.ANS.12ab", ".LAST10CA.ANS.x-1",
+                                         "LAST10CA.ANS.fffffff0-0", ".OTHER.ANS.fffffff0-0"};
+  for (const std::string& name : kept) write_bytes(dir / name, "kept");
+  write_bytes(dir / ".LAST10CA.ANS.fffffff0-0", "left");
+  write_bytes(dir / ".last10ca.ans.fffffff0-1", "left");
+  last10ca::platform::Names names;
+  last10ca::platform::replace_file(names, dir.home() + "LAST10CA.ANS", "new");
+  EXPECT_FALSE(std::filesystem::exists(dir / ".LAST10CA.ANS.fffffff0-0"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".last10ca.ans.fffffff0-1"));
+  for (const std::string& name : kept) EXPECT_EQ(read_bytes(dir / name), "kept") << name;
+  EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
 }
 
 TEST(DriveLetters, BoardDirectoryWithDriveAndBackslashesInAnyCase) {
