@@ -187,6 +187,7 @@ TEST(SharingViolations, AreAccessErrorsAndLeaveTheOldFile) {
     ASSERT_NE(bulletin.handle, INVALID_HANDLE_VALUE);
     ASSERT_NE(log.handle, INVALID_HANDLE_VALUE);
     auto replace = [](const std::string& name) {
+      last10ca::platform::Names names;
       last10ca::platform::replace_file(names, name, "new bulletin");
     };
     EXPECT_EQ(error_name_of(replace, dir.home() + "LAST10CA.ANS"), last10ca::kAccessError);

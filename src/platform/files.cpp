@@ -27,6 +27,30 @@ constexpr std::uint64_t kReplaceWaitMilliseconds = 3000;
 constexpr int kReplacePauseMilliseconds = 50;
 constexpr int kTurnPauseMilliseconds = 2;
 
+system::Error write_all(system::Handle handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    system::Error error = 0;
+    const std::size_t written = system::write_some(handle, bytes, error);
+    if (error != 0) return error;
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
+// Each "\n" ends a line as the system ends lines.
+void write_lines(system::Handle handle, std::string_view text) {
+  if (handle == system::kNoHandle) return;
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') {
+      lines += system::kLineEnd;
+    } else {
+      lines += c;
+    }
+  }
+  write_all(handle, lines);
+}
+
 std::size_t read_some(const TextFile& file, char* into, std::size_t size) {
   system::Error error = 0;
   const std::size_t got = system::read_some(file.handle, into, size, error);
@@ -256,7 +280,7 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
   system::Handle file = system::create_temporary_beside(path, temporary, error);
   if (file == system::kNoHandle) system::fail_with(error, path, dos_name);
   error = system::take_over_attributes(file, old);
-  if (error == 0) error = system::write_all(file, bytes);
+  if (error == 0) error = write_all(file, bytes);
   // The new bytes reach the disk before the rename makes them the file.
   if (error == 0) error = system::flush(file);
   // Renamed while still open, so that it stays marked as held until it is
@@ -280,10 +304,13 @@ ScratchFile create_scratch_file(Names& names, const std::string& name) {
   return file;
 }
 
+// Written over the old bytes and then cut to length, so that the first line
+// is the program's even when someone appends at the same moment.
 void write_scratch_file(ScratchFile& file, std::string_view bytes) {
-  if (const system::Error error = system::overwrite(file.handle, bytes)) {
-    system::fail_with(error, file.name, file.name);
-  }
+  system::Error error = system::rewind(file.handle);
+  if (error == 0) error = write_all(file.handle, bytes);
+  if (error == 0) error = system::end_file_at(file.handle, bytes.size());
+  if (error != 0) system::fail_with(error, file.name, file.name);
 }
 
 void delete_scratch_file(ScratchFile& file) {
@@ -316,10 +343,16 @@ std::uint64_t file_length(const BinaryFile& file) {
 
 std::size_t read_bytes(const BinaryFile& file, std::uint64_t offset, char* into,
                        std::size_t size) {
-  system::Error error = 0;
-  const std::size_t got = system::read_at(file.handle, offset, into, size, error);
-  if (error != 0) system::fail_with(error, file.name, file.name);
-  return got;
+  std::size_t done = 0;
+  while (done < size) {
+    system::Error error = 0;
+    const std::size_t got =
+        system::read_some_at(file.handle, offset + done, into + done, size - done, error);
+    if (error != 0) system::fail_with(error, file.name, file.name);
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
 }
 
 void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
@@ -389,11 +422,11 @@ std::string todays_date() {
 void report_error(std::string_view line) {
   std::string text(line);
   text += '\n';
-  system::write_standard_error(text);
+  write_lines(system::standard_error(), text);
 }
 
 void show_text(std::string_view text) {
-  system::write_standard_output(text);
+  write_lines(system::standard_output(), text);
 }
 
 }  // namespace last10ca::platform

@@ -108,6 +108,15 @@ std::string host_directory(Names& names, const std::vector<std::string>& compone
 
 }  // namespace
 
+namespace system {
+
+std::string directory_part(const std::string& path) {
+  const std::size_t end = path.find_last_of(kSeparators);
+  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+}  // namespace system
+
 const Listing* readable_listing(Names& names, const std::string& directory) {
   auto found = names.listings.find(directory);
   if (found != names.listings.end()) return &found->second;

@@ -24,6 +24,7 @@ extern char** environ;
 namespace last10ca::platform::system {
 
 const bool kNamesHaveCase = true;
+const char* const kSeparators = "/";
 
 namespace {
 
@@ -196,11 +197,6 @@ std::vector<std::string> entries_of(const std::string& directory, Error& error) 
   }
 }
 
-std::string directory_part(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 Error remove(const std::string& path) {
   return TEMP_FAILURE_RETRY(unlink(path.c_str())) == 0 ? 0 : last_error();
 }
@@ -243,20 +239,13 @@ std::size_t read_some(Handle handle, char* into, std::size_t size, Error& error)
   return 0;
 }
 
-std::size_t read_at(Handle handle, std::uint64_t offset, char* into, std::size_t size,
-                    Error& error) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = TEMP_FAILURE_RETRY(
-        pread(fd_of(handle), into + done, size - done, static_cast<off_t>(offset + done)));
-    if (got < 0) {
-      error = last_error();
-      break;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+std::size_t read_some_at(Handle handle, std::uint64_t offset, char* into, std::size_t size,
+                         Error& error) {
+  const ssize_t got =
+      TEMP_FAILURE_RETRY(pread(fd_of(handle), into, size, static_cast<off_t>(offset)));
+  if (got >= 0) return static_cast<std::size_t>(got);
+  error = last_error();
+  return 0;
 }
 
 std::uint64_t length_of(Handle handle, Error& error) {
@@ -265,24 +254,20 @@ std::uint64_t length_of(Handle handle, Error& error) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-Error write_all(Handle handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = TEMP_FAILURE_RETRY(write(fd_of(handle), bytes.data(), bytes.size()));
-    if (written < 0) return last_error();
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+std::size_t write_some(Handle handle, std::string_view bytes, Error& error) {
+  const ssize_t written = TEMP_FAILURE_RETRY(write(fd_of(handle), bytes.data(), bytes.size()));
+  if (written >= 0) return static_cast<std::size_t>(written);
+  error = last_error();
   return 0;
 }
 
-// Written over the old bytes and then cut to length, so that the first line
-// is the program's even when someone appends at the same moment.
-Error overwrite(Handle handle, std::string_view bytes) {
-  if (lseek(fd_of(handle), 0, SEEK_SET) != 0) return last_error();
-  if (const Error error = write_all(handle, bytes)) return error;
-  if (TEMP_FAILURE_RETRY(ftruncate(fd_of(handle), static_cast<off_t>(bytes.size()))) != 0) {
-    return last_error();
-  }
-  return 0;
+Error rewind(Handle handle) {
+  return lseek(fd_of(handle), 0, SEEK_SET) == 0 ? 0 : last_error();
+}
+
+Error end_file_at(Handle handle, std::uint64_t size) {
+  return TEMP_FAILURE_RETRY(ftruncate(fd_of(handle), static_cast<off_t>(size))) == 0 ? 0
+                                                                                      : last_error();
 }
 
 void close(Handle& handle) {
@@ -436,13 +421,15 @@ void local_date(int& month, int& day, int& year) {
   year = local.tm_year + 1900;
 }
 
-void write_standard_output(std::string_view text) {
-  write_all(1, text);
+Handle standard_output() {
+  return STDOUT_FILENO;
 }
 
-void write_standard_error(std::string_view text) {
-  write_all(2, text);
+Handle standard_error() {
+  return STDERR_FILENO;
 }
+
+const char* const kLineEnd = "\n";
 
 }  // namespace last10ca::platform::system
 

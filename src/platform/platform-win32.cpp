@@ -26,6 +26,8 @@
 namespace last10ca::platform::system {
 
 const bool kNamesHaveCase = false;
+// "\\", "/" and a drive colon.
+const char* const kSeparators = "\\/:";
 
 namespace {
 
@@ -116,15 +118,9 @@ void remove_whatever_stands_at(const std::string& name) {
   if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND) fail_with(GetLastError(), name, name);
 }
 
-void write_to_standard_handle(DWORD which, std::string_view text) {
+Handle standard_handle(DWORD which) {
   HANDLE console = GetStdHandle(which);
-  if (console == nullptr || console == INVALID_HANDLE_VALUE) return;
-  std::string lines;
-  for (char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  write_all(stored(console), lines);
+  return console == nullptr ? kNoHandle : stored(console);
 }
 
 }  // namespace
@@ -217,12 +213,6 @@ std::vector<std::string> entries_of(const std::string& directory, Error& error) 
   return names;
 }
 
-// Up to and including its last "\", "/" or drive colon.
-std::string directory_part(const std::string& path) {
-  const std::size_t end = path.find_last_of("\\/:");
-  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
-
 Error remove(const std::string& path) {
   return DeleteFileW(wide_name(path).c_str()) ? 0 : GetLastError();
 }
@@ -251,9 +241,8 @@ Handle duplicate_from_start(Handle handle, Error& error) {
     error = GetLastError();
     return kNoHandle;
   }
-  const LARGE_INTEGER start{};
-  if (SetFilePointerEx(duplicate, start, nullptr, FILE_BEGIN)) return stored(duplicate);
-  error = GetLastError();
+  error = rewind(stored(duplicate));
+  if (error == 0) return stored(duplicate);
   CloseHandle(duplicate);
   return kNoHandle;
 }
@@ -268,25 +257,17 @@ std::size_t read_some(Handle handle, char* into, std::size_t size, Error& error)
   return 0;
 }
 
-std::size_t read_at(Handle handle, std::uint64_t offset, char* into, std::size_t size,
-                    Error& error) {
-  std::size_t done = 0;
-  while (done < size) {
-    const std::uint64_t at = offset + done;
-    OVERLAPPED position{};
-    position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
-    const DWORD wanted = static_cast<DWORD>(std::min(size - done, kLargestTransfer));
-    DWORD got = 0;
-    if (!ReadFile(handle_of(handle), into + done, wanted, &got, &position)) {
-      // A read at or past the end of the file.
-      if (GetLastError() != ERROR_HANDLE_EOF) error = GetLastError();
-      break;
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+// A read at or past the end of the file fails with ERROR_HANDLE_EOF.
+std::size_t read_some_at(Handle handle, std::uint64_t offset, char* into, std::size_t size,
+                         Error& error) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD wanted = static_cast<DWORD>(std::min(size, kLargestTransfer));
+  DWORD got = 0;
+  if (ReadFile(handle_of(handle), into, wanted, &got, &position)) return got;
+  if (GetLastError() != ERROR_HANDLE_EOF) error = GetLastError();
+  return 0;
 }
 
 std::uint64_t length_of(Handle handle, Error& error) {
@@ -295,23 +276,24 @@ std::uint64_t length_of(Handle handle, Error& error) {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-Error write_all(Handle handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD wanted = static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer));
-    DWORD written = 0;
-    if (!WriteFile(handle_of(handle), bytes.data(), wanted, &written, nullptr)) {
-      return GetLastError();
-    }
-    if (written == 0) return ERROR_DISK_FULL;
-    bytes.remove_prefix(written);
+std::size_t write_some(Handle handle, std::string_view bytes, Error& error) {
+  const DWORD wanted = static_cast<DWORD>(std::min(bytes.size(), kLargestTransfer));
+  DWORD written = 0;
+  if (!WriteFile(handle_of(handle), bytes.data(), wanted, &written, nullptr)) {
+    error = GetLastError();
+  } else if (written == 0) {
+    error = ERROR_DISK_FULL;
   }
-  return 0;
+  return written;
 }
 
-Error overwrite(Handle handle, std::string_view bytes) {
+Error rewind(Handle handle) {
   const LARGE_INTEGER start{};
-  if (!SetFilePointerEx(handle_of(handle), start, nullptr, FILE_BEGIN)) return GetLastError();
-  if (const Error error = write_all(handle, bytes)) return error;
+  return SetFilePointerEx(handle_of(handle), start, nullptr, FILE_BEGIN) ? 0 : GetLastError();
+}
+
+// The writes have left the position at `size`.
+Error end_file_at(Handle handle, std::uint64_t) {
   return SetEndOfFile(handle_of(handle)) ? 0 : GetLastError();
 }
 
@@ -458,13 +440,15 @@ void local_date(int& month, int& day, int& year) {
   year = local.wYear;
 }
 
-void write_standard_output(std::string_view text) {
-  write_to_standard_handle(STD_OUTPUT_HANDLE, text);
+Handle standard_output() {
+  return standard_handle(STD_OUTPUT_HANDLE);
 }
 
-void write_standard_error(std::string_view text) {
-  write_to_standard_handle(STD_ERROR_HANDLE, text);
+Handle standard_error() {
+  return standard_handle(STD_ERROR_HANDLE);
 }
+
+const char* const kLineEnd = "\r\n";
 
 }  // namespace last10ca::platform::system
 

@@ -25,6 +25,8 @@ using Error = unsigned long;
 // the entries of each directory, or not (Windows), so that it goes to the
 // system as it is.
 extern const bool kNamesHaveCase;
+// What ends the directory part of a host name.
+extern const char* const kSeparators;
 
 // --- errors -----------------------------------------------------------------
 
@@ -71,14 +73,15 @@ Handle create_for_reading(const std::string& path, Error& error);
 Handle duplicate_from_start(Handle handle, Error& error);
 // Up to `size` bytes from the file position; 0 at its end.
 std::size_t read_some(Handle handle, char* into, std::size_t size, Error& error);
-// Up to `size` bytes from `offset`; fewer only at the end of the file.
-std::size_t read_at(Handle handle, std::uint64_t offset, char* into, std::size_t size,
-                    Error& error);
+// Up to `size` bytes from `offset`; 0 at or past the end of the file.
+std::size_t read_some_at(Handle handle, std::uint64_t offset, char* into, std::size_t size,
+                         Error& error);
 std::uint64_t length_of(Handle handle, Error& error);
-// Writes every byte.
-Error write_all(Handle handle, std::string_view bytes);
-// The bytes become the file's whole content.
-Error overwrite(Handle handle, std::string_view bytes);
+// Some of the bytes, at least one unless it fails.
+std::size_t write_some(Handle handle, std::string_view bytes, Error& error);
+Error rewind(Handle handle);
+// The file ends after its first `size` bytes, where the writes have left it.
+Error end_file_at(Handle handle, std::uint64_t size);
 void close(Handle& handle);
 
 // --- files made to replace another ------------------------------------------
@@ -127,8 +130,10 @@ std::uint64_t milliseconds_now();
 void pause_milliseconds(int milliseconds);
 // The local date: month 1 to 12, day, year.
 void local_date(int& month, int& day, int& year);
-// On the standard handle, each "\n" as the system ends lines.
-void write_standard_output(std::string_view text);
-void write_standard_error(std::string_view text);
+// The standard handles; kNoHandle where there is none.
+Handle standard_output();
+Handle standard_error();
+// How the system ends a line of text on the console.
+extern const char* const kLineEnd;
 
 }  // namespace last10ca::platform::system
