@@ -341,8 +341,7 @@ std::uint64_t file_length(const BinaryFile& file) {
   return length;
 }
 
-std::size_t read_bytes(const BinaryFile& file, std::uint64_t offset, char* into,
-                       std::size_t size) {
+std::size_t read_bytes(const BinaryFile& file, std::uint64_t offset, char* into, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     system::Error error = 0;
@@ -395,7 +394,8 @@ CurrentDirectoryTurn take_turn_in_current_directory() {
   CurrentDirectoryTurn turn;
   system::Handle handle = system::open_turn_of_current_directory();
   if (handle == system::kNoHandle) return turn;
-  const std::uint64_t given_up = system::milliseconds_now() + kTurnWaitSeconds * 1000;
+  const std::uint64_t given_up =
+      system::milliseconds_now() + std::uint64_t{kTurnWaitSeconds} * 1000;
   for (;;) {
     const system::Turn taken = system::try_to_take_turn(handle);
     if (taken == system::Turn::taken) break;

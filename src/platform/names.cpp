@@ -44,9 +44,8 @@ std::optional<std::string> matching_entry(Names& names, const std::string& direc
 // exists; otherwise the entry that matches it without regard to case. A
 // component that matches nothing keeps the program's spelling, which is
 // the name a created file gets.
-std::string host_component(Names& names, const std::string& directory,
-                           const std::string& component, const std::string* spelling,
-                           const std::string& dos_name) {
+std::string host_component(Names& names, const std::string& directory, const std::string& component,
+                           const std::string* spelling, const std::string& dos_name) {
   if (component == "." || component == "..") return component;
   if (spelling && path_exists(directory + *spelling, dos_name)) return *spelling;
   if (path_exists(directory + component, dos_name)) return component;

@@ -217,9 +217,9 @@ Handle open_for_reading(const std::string& path, Error& error) {
 
 // O_EXCL follows no link.
 Handle create_for_reading(const std::string& path, Error& error) {
-  const int fd =
-      TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | kWithoutWaiting,
-                              mode_for_new_files()));
+  const int fd = TEMP_FAILURE_RETRY(open(path.c_str(),
+                                         O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | kWithoutWaiting,
+                                         mode_for_new_files()));
   error = fd < 0 ? last_error() : 0;
   return fd < 0 ? kNoHandle : fd;
 }
@@ -267,7 +267,7 @@ Error rewind(Handle handle) {
 
 Error end_file_at(Handle handle, std::uint64_t size) {
   return TEMP_FAILURE_RETRY(ftruncate(fd_of(handle), static_cast<off_t>(size))) == 0 ? 0
-                                                                                      : last_error();
+                                                                                     : last_error();
 }
 
 void close(Handle& handle) {
@@ -302,8 +302,8 @@ bool is_temporary_name_of(std::string_view name, std::string_view file_name) {
 // this runner may open and lock, and only while the name still stands for
 // the locked file.
 void remove_if_abandoned(const std::string& path) {
-  const int fd = TEMP_FAILURE_RETRY(
-      open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kWithoutWaiting));
+  const int fd =
+      TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kWithoutWaiting));
   if (fd < 0) return;
   bool named = false;
   if (fail_unless_regular(fd) == 0 && TEMP_FAILURE_RETRY(flock(fd, LOCK_EX | LOCK_NB)) == 0 &&

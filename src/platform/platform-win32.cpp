@@ -236,8 +236,7 @@ Handle create_for_reading(const std::string& path, Error& error) {
 Handle duplicate_from_start(Handle handle, Error& error) {
   HANDLE own = GetCurrentProcess();
   HANDLE duplicate = nullptr;
-  if (!DuplicateHandle(own, handle_of(handle), own, &duplicate, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
+  if (!DuplicateHandle(own, handle_of(handle), own, &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     error = GetLastError();
     return kNoHandle;
   }
@@ -399,8 +398,7 @@ Error close_scratch(Handle& handle, const std::string&) {
 // that died is handed on as abandoned, which gives the turn all the same.
 Handle open_turn_of_current_directory() {
   std::wstring directory(MAX_PATH, L'\0');
-  const DWORD length =
-      GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
   if (length == 0 || length >= directory.size()) return kNoHandle;
   directory.resize(length);
   CharUpperBuffW(directory.data(), length);

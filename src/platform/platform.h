@@ -1,7 +1,8 @@
 // Everything the program asks of the operating system: files named by DOS
-// names, the command-interpreter step, the clock and the console. One source
-// file per operating system implements it (platform-posix.cpp,
-// platform-win32.cpp); CMake picks the one that fits.
+// names, the command-interpreter step, the clock and the console. The rules
+// are written once (files.cpp, names.cpp, batch.cpp) on top of the system's
+// own calls (system.h), which one source file per operating system makes
+// (platform-posix.cpp, platform-win32.cpp); CMake picks the one that fits.
 //
 // A DOS name is a directory text followed by a file name, as the program
 // forms it ("C:\PCE\LASTCALL.DAT", "/SRV/BBS/PCE\LASTCALL.DAT"), or a bare
@@ -9,11 +10,16 @@
 // both separate components and each component is matched case-insensitively
 // against the directory's entries.
 //
-// Names: the memory of one run's directories. Files: existence, deletion,
-// the whole-file replace, the scratch file of one step, binary reads at
-// offsets, offset reads of raw bytes, and text read line by line. The
-// command interpreter and its turn in the current directory. The clock, the
-// environment and the console.
+// What each group offers:
+// - names: the memory of one run's directories, passed to every call that
+//   resolves a DOS name;
+// - files: existence, deletion, the whole-file replace (with the removal of
+//   what killed runs left), the scratch file of one step, raw bytes at
+//   offsets, and text read line by line;
+// - command interpreter: the batch step carried out in process, environment
+//   variables, and the turn that runs in one current directory take;
+// - program start, clock and console: the setting made once, today's date,
+//   and lines on standard output and standard error.
 //
 // Every failing operation throws RunError (error.h); a system call that a
 // signal interrupts is made again. start_program comes first.
@@ -39,10 +45,10 @@ namespace last10ca::platform {
 // end and passes it to every call that resolves a name; a new one knows
 // nothing yet. Windows matches names itself and keeps nothing in it.
 struct Names {
-  std::map<std::string, std::string> directories;              // DOS directory -> host directory
-  std::map<std::string, std::vector<std::string>> listings;    // host directory -> its entries
-  std::vector<std::string> home_components;                    // as the home directory text has them
-  std::vector<std::string> home_spelling;                      // as pcexpress gave them
+  std::map<std::string, std::string> directories;            // DOS directory -> host directory
+  std::map<std::string, std::vector<std::string>> listings;  // host directory -> its entries
+  std::vector<std::string> home_components;                  // as the home directory text has them
+  std::vector<std::string> home_spelling;                    // as pcexpress gave them
   bool home_is_absolute = false;
 };
 

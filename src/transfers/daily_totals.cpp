@@ -62,7 +62,8 @@ std::string kilobytes_text(std::uint32_t bytes) {
 }
 
 void read_daily_totals(WorkingState& state) {
-  const FieldBytes bytes = read_field_bytes(state.names, state.home_directory + kDailyStatisticsName);
+  const FieldBytes bytes =
+      read_field_bytes(state.names, state.home_directory + kDailyStatisticsName);
   DailyTotals& today = state.todays_totals;
   today.calls = count_at(bytes, kCallsOffset);
   today.downloads = count_at(bytes, kDownloadsOffset);
