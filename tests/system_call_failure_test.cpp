@@ -569,6 +569,7 @@ TEST(KilledRuns, NextRunLeavesNoFileOfTheProgramsOwnAndEveryFileIsWhole) {
   std::atomic<std::size_t> next{0};
   std::mutex tally_lock;
   std::vector<std::string> faults;
+  std::size_t faults_at_calls = 0;
   std::vector<std::thread> workers;
   const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
   for (unsigned worker = 0; worker < threads; ++worker) {
@@ -577,6 +578,7 @@ TEST(KilledRuns, NextRunLeavesNoFileOfTheProgramsOwnAndEveryFileIsWhole) {
         const std::string fault = fault_after_kill(sample, expected, kills[i]);
         if (fault.empty()) continue;
         const std::lock_guard<std::mutex> hold(tally_lock);
+        if (i < at_calls) ++faults_at_calls;
         faults.push_back(kills[i].what + ": " + fault);
       }
     });
@@ -589,8 +591,9 @@ TEST(KilledRuns, NextRunLeavesNoFileOfTheProgramsOwnAndEveryFileIsWhole) {
   EXPECT_EQ(faults.size(), 0u);
   std::cout << "killed runs: " << at_calls << " at single calls (";
   for (const auto& [call, total] : counts) std::cout << " " << call << " " << total;
-  std::cout << " ), " << kRandomKills << " after random delays; not as required: " << faults.size()
-            << "\n";
+  std::cout << " ), " << kRandomKills << " after random delays; not as required: "
+            << faults_at_calls << " at calls, " << faults.size() - faults_at_calls
+            << " after delays\n";
 }
 
 }  // namespace
