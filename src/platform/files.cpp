@@ -1,8 +1,8 @@
 // The program's files on every operating system, built on the system's own
-// calls (system.h): which failures end a run and with what name, the whole-
-// file replace and the removal of what killed runs left, the scratch file,
-// binary and offset reads, text read line by line through one buffer, the
-// bounded waits, the clock's date and the console's lines.
+// calls (system.h): the whole-file replace with its read-only rule, its
+// bounded retry and the removal of what killed runs left; the scratch file;
+// binary and offset reads; text read line by line through one buffer; the
+// bounded wait for the turn; the clock's date and the console's lines.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -166,9 +166,6 @@ std::string_view read_line(TextFile& file) {
   return std::string_view(start, std::min(length, kLongestLine));
 }
 
-}  // namespace last10ca::platform
-
-namespace last10ca::platform {
 namespace {
 
 TextFile text_file(system::Handle handle, const std::string& name) {
