@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -385,14 +386,13 @@ std::string base_name(const std::string& path) {
 // file or the whole new one.
 TEST(ReplaceOrder, NewFileFlushedBeforeItsRenameAndTheDirectoryAfter) {
   if (sanitized_build()) GTEST_SKIP() << "the sanitizer's leak check cannot run under a tracer";
-  if (emulated_build())
-    GTEST_SKIP() << "strace would see the emulator's calls, not the program's";
+  if (emulated_build()) GTEST_SKIP() << "strace would see the emulator's calls, not the program's";
   Sample sample;
   Board board(sample.files.path, sample.previous_history, false);
   TempDir trace_directory;
   const fs::path trace = trace_directory / "trace";
-  const RunResult result = board.run(
-      strace_command("-y -o " + shell_quote(trace.string()) + " -e trace=fsync,rename"));
+  const RunResult result =
+      board.run(strace_command("-y -o " + shell_quote(trace.string()) + " -e trace=fsync,rename"));
   ASSERT_EQ(result.exit_code, 0) << result.output;
   std::vector<std::string> calls;
   std::ifstream in(trace);
@@ -413,14 +413,12 @@ TEST(ReplaceOrder, NewFileFlushedBeforeItsRenameAndTheDirectoryAfter) {
     for (std::size_t i = 0; i < calls.size(); ++i) {
       const std::size_t quote = calls[i].find('"');
       if (calls[i].rfind("rename(", 0) != 0 || quote == std::string::npos) continue;
-      const std::string from = calls[i].substr(quote + 1, calls[i].find('"', quote + 1) - quote - 1);
-      if (base_name(from).rfind(temporary_start, 0) == 0 &&
-          calls[i].find("\"" + file.name + "\"") != std::string::npos) {
-        rename_at = i;
-        temporary = base_name(from);
-      }
-      if (base_name(from).rfind(temporary_start, 0) == 0 &&
-          calls[i].find("/" + file.name + "\"") != std::string::npos) {
+      const std::string from =
+          calls[i].substr(quote + 1, calls[i].find('"', quote + 1) - quote - 1);
+      // The target as the program names it: bare, or after its directory.
+      const bool onto_file = calls[i].find(", \"" + file.name + "\"") != std::string::npos ||
+                             calls[i].find("/" + file.name + "\"") != std::string::npos;
+      if (base_name(from).rfind(temporary_start, 0) == 0 && onto_file) {
         rename_at = i;
         temporary = base_name(from);
       }
@@ -449,8 +447,8 @@ TEST(ReplaceOrder, NewFileFlushedBeforeItsRenameAndTheDirectoryAfter) {
 
 // The calls at which a run is killed: those that make, write, flush, lock,
 // rename and remove its files, and those between them.
-const std::vector<std::string> kKillingCalls = {"openat", "write",  "fsync",     "rename",
-                                                "unlink", "flock",  "ftruncate", "fchmod",
+const std::vector<std::string> kKillingCalls = {"openat", "write",     "fsync",     "rename",
+                                                "unlink", "flock",     "ftruncate", "fchmod",
                                                 "close",  "getdents64"};
 
 // How often a run makes each of `calls` after the loader.
@@ -509,9 +507,10 @@ std::string fault_after_kill(const Sample& sample, const Expected& expected, con
   }
   const RunResult next = board.run();
   if (next.exit_code != 0) return "the next run failed: " + next.output;
-  const bool after_one = board.bulletin() == expected.bulletin && board.history() == expected.history;
-  const bool after_two = board.bulletin() == expected.second_bulletin &&
-                         board.history() == expected.second_history;
+  const bool after_one =
+      board.bulletin() == expected.bulletin && board.history() == expected.history;
+  const bool after_two =
+      board.bulletin() == expected.second_bulletin && board.history() == expected.second_history;
   if (!after_one && !after_two) return "the next run wrote other files";
   const std::set<std::string> current_entries = entries_of(board.current.path);
   const std::set<std::string> home_entries = entries_of(board.home.path);
@@ -528,13 +527,17 @@ std::string fault_after_kill(const Sample& sample, const Expected& expected, con
 }
 
 TEST(KilledRuns, NextRunLeavesNoFileOfTheProgramsOwnAndEveryFileIsWhole) {
-  if (sanitized_build()) GTEST_SKIP() << "the sanitizer's leak check cannot run under a tracer";
-  if (emulated_build()) GTEST_SKIP() << "strace would kill the emulator at its own calls";
+  // The sanitizer's leak check cannot run under a tracer, and under an
+  // emulator strace would kill the emulator at its own calls.
+  const bool at_calls = !sanitized_build() && !emulated_build();
   Sample sample;
   Expected expected;
+  std::chrono::steady_clock::duration run_time{};
   {
     Board board(sample.files.path, sample.previous_history, false);
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(board.run().exit_code, 0);
+    run_time = std::chrono::steady_clock::now() - started;
     expected.bulletin = board.bulletin();
     expected.history = board.history();
     ASSERT_EQ(board.run().exit_code, 0);
@@ -544,9 +547,12 @@ TEST(KilledRuns, NextRunLeavesNoFileOfTheProgramsOwnAndEveryFileIsWhole) {
   std::vector<Kill> kills;
   // At each of the chosen calls in turn: strace sends SIGKILL as the call
   // starts.
-  const std::map<std::string, int> counts =
-      program_call_counts(Board(sample.files.path, sample.previous_history, false), kKillingCalls);
-  ASSERT_GT(counts.count("rename") ? counts.at("rename") : 0, 1);
+  std::map<std::string, int> counts;
+  if (at_calls) {
+    counts = program_call_counts(Board(sample.files.path, sample.previous_history, false),
+                                 kKillingCalls);
+    ASSERT_GT(counts.count("rename") ? counts.at("rename") : 0, 1);
+  }
   for (const auto& [call, total] : counts) {
     for (int occurrence = 1; occurrence <= total; ++occurrence) {
       kills.push_back({strace_command("-o /dev/null -e inject=" + call +
@@ -554,16 +560,21 @@ TEST(KilledRuns, NextRunLeavesNoFileOfTheProgramsOwnAndEveryFileIsWhole) {
                        call + " #" + std::to_string(occurrence)});
     }
   }
-  const std::size_t at_calls = kills.size();
-  // At random moments: timeout sends SIGKILL after a delay of up to 20 ms,
-  // from before the program has started to after it has ended.
+  const std::size_t kills_at_calls = kills.size();
+  // At random moments: timeout sends SIGKILL after a delay of up to one and
+  // a half times a run's, from before the program has started to after it
+  // has ended.
+  const auto longest_delay =
+      std::chrono::duration_cast<std::chrono::microseconds>(run_time * 3 / 2);
   std::mt19937 random(19);
-  std::uniform_int_distribution<int> microseconds(0, 20'000);
+  std::uniform_int_distribution<long long> microseconds(
+      0, std::max(1000LL, static_cast<long long>(longest_delay.count())));
   constexpr int kRandomKills = 200;
   for (int i = 0; i < kRandomKills; ++i) {
     char delay[32];
-    std::snprintf(delay, sizeof delay, "%.6f", microseconds(random) / 1e6);
-    kills.push_back({std::string("timeout -s KILL ") + delay, std::string("after ") + delay + " s"});
+    std::snprintf(delay, sizeof delay, "%.6f", static_cast<double>(microseconds(random)) / 1e6);
+    kills.push_back(
+        {std::string("timeout -s KILL ") + delay, std::string("after ") + delay + " s"});
   }
 
   std::atomic<std::size_t> next{0};
@@ -578,7 +589,7 @@ TEST(KilledRuns, NextRunLeavesNoFileOfTheProgramsOwnAndEveryFileIsWhole) {
         const std::string fault = fault_after_kill(sample, expected, kills[i]);
         if (fault.empty()) continue;
         const std::lock_guard<std::mutex> hold(tally_lock);
-        if (i < at_calls) ++faults_at_calls;
+        if (i < kills_at_calls) ++faults_at_calls;
         faults.push_back(kills[i].what + ": " + fault);
       }
     });
@@ -589,11 +600,12 @@ TEST(KilledRuns, NextRunLeavesNoFileOfTheProgramsOwnAndEveryFileIsWhole) {
     ADD_FAILURE() << faults[i];
   }
   EXPECT_EQ(faults.size(), 0u);
-  std::cout << "killed runs: " << at_calls << " at single calls (";
+  std::cout << "killed runs: " << kills_at_calls << " at single calls (";
   for (const auto& [call, total] : counts) std::cout << " " << call << " " << total;
-  std::cout << " ), " << kRandomKills << " after random delays; not as required: "
-            << faults_at_calls << " at calls, " << faults.size() - faults_at_calls
-            << " after delays\n";
+  std::cout << " ), " << kRandomKills
+            << " after random delays; not as required: " << faults_at_calls << " at calls, "
+            << faults.size() - faults_at_calls << " after delays (of up to "
+            << longest_delay.count() << " us)\n";
 }
 
 }  // namespace
