@@ -112,11 +112,12 @@ struct CallCounts {
   std::map<std::string, int> loader;
 };
 
-CallCounts count_calls(const Board& board) {
+CallCounts count_calls(const Board& board,
+                       const std::vector<std::string>& counted = kFailingCalls) {
   TempDir trace_directory;
   const fs::path trace = trace_directory / "trace";
   std::string calls = kLoaderDone;
-  for (const std::string& call : kFailingCalls) calls += "," + call;
+  for (const std::string& call : counted) calls += "," + call;
   const RunResult result =
       board.run(strace_command("-o " + shell_quote(trace.string()) + " -e trace=" + calls));
   EXPECT_EQ(result.exit_code, 0) << result.output;
@@ -130,9 +131,7 @@ CallCounts count_calls(const Board& board) {
     words >> pid >> call;
     call = call.substr(0, call.find('('));
     if (call == kLoaderDone) loader_done = true;
-    if (std::find(kFailingCalls.begin(), kFailingCalls.end(), call) == kFailingCalls.end()) {
-      continue;
-    }
+    if (std::find(counted.begin(), counted.end(), call) == counted.end()) continue;
     ++counts.total[call];
     if (!loader_done) ++counts.loader[call];
   }
@@ -454,26 +453,12 @@ const std::vector<std::string> kKillingCalls = {"openat", "write",     "fsync", 
 // How often a run makes each of `calls` after the loader.
 std::map<std::string, int> program_call_counts(const Board& board,
                                                const std::vector<std::string>& calls) {
-  TempDir trace_directory;
-  const fs::path trace = trace_directory / "trace";
-  std::string traced = kLoaderDone;
-  for (const std::string& call : calls) traced += "," + call;
-  const RunResult result =
-      board.run(strace_command("-o " + shell_quote(trace.string()) + " -e trace=" + traced));
-  EXPECT_EQ(result.exit_code, 0) << result.output;
-  std::map<std::string, int> counts;
-  bool loader_done = false;
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string pid;
-    std::string call;
-    words >> pid >> call;
-    call = call.substr(0, call.find('('));
-    if (call == kLoaderDone) loader_done = true;
-    if (loader_done && std::find(calls.begin(), calls.end(), call) != calls.end()) ++counts[call];
+  const CallCounts counts = count_calls(board, calls);
+  std::map<std::string, int> program;
+  for (const auto& [call, total] : counts.total) {
+    program[call] = total - (counts.loader.count(call) ? counts.loader.at(call) : 0);
   }
-  return counts;
+  return program;
 }
 
 struct Kill {
