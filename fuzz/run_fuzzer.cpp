@@ -92,7 +92,7 @@ void run_steps(WorkingState& state, const Board& board, bool& bulletin_written) 
   scan_caller_log(state);
   read_daily_totals(state);
   scan_transfer_logs(state);
-  platform::replace_file(bulletin_path(board), bulletin_text(state));
+  platform::replace_file(state.names, bulletin_path(board), bulletin_text(state));
   bulletin_written = true;
   save_history(state);
 }

@@ -23,8 +23,9 @@ using testing_support::ScopedEnvironment;
 using testing_support::TempDir;
 
 std::string looked_up(const char* value) {
+  platform::Names names;
   ScopedEnvironment variable("pcexpress", value);
-  return look_up_home_directory();
+  return look_up_home_directory(names);
 }
 
 TEST(HomeDirectory, ValueBecomesAnUpperCaseDirectoryText) {
@@ -50,11 +51,12 @@ TEST(HomeDirectory, ValueBecomesAnUpperCaseDirectoryText) {
 }
 
 TEST(HomeDirectory, VariableNameMatchesLikeDosSet) {
+  platform::Names names;
   TempDir dir;
   ScopedCurrentDirectory here(dir.path);
   ScopedEnvironment lower("pcexpress", nullptr);
   ScopedEnvironment upper("PCEXPRESS", "e:\\board");
-  EXPECT_EQ(look_up_home_directory(), "E:\\BOARD\\");
+  EXPECT_EQ(look_up_home_directory(names), "E:\\BOARD\\");
 }
 
 TEST(HomeDirectory, ExistingBatchFileIsOverwrittenThenRemoved) {
@@ -92,10 +94,11 @@ TEST(HomeDirectory, UnsetOrBlankVariableEndsTheRun) {
 }
 
 TEST(HomeDirectory, OnlyTheProgramsOwnLineIsCarriedOut) {
+  platform::Names names;
   TempDir dir;
   ScopedCurrentDirectory here(dir.path);
   ScopedEnvironment variable("pcexpress", "c:\\pce");
-  platform::ScratchFile batch = platform::create_scratch_file(kBatchFileName);
+  platform::ScratchFile batch = platform::create_scratch_file(names, kBatchFileName);
   platform::write_scratch_file(batch, kBatchLine);
   // What another program adds to the file is never run, nor read back as
   // the first line.
@@ -112,9 +115,10 @@ TEST(HomeDirectory, OnlyTheProgramsOwnLineIsCarriedOut) {
 }
 
 TEST(HomeDirectory, ALineOfTheProgramsWritesOnlyIntoTheBatchFile) {
+  platform::Names names;
   TempDir dir;
   ScopedCurrentDirectory here(dir.path);
-  platform::ScratchFile batch = platform::create_scratch_file(kBatchFileName);
+  platform::ScratchFile batch = platform::create_scratch_file(names, kBatchFileName);
   for (const char* line : {"@echo x >OTHER.TXT\r\n", "@echo x >..\\PCEPATH.BAT\r\n"}) {
     try {
       platform::run_batch_file(batch, line);
@@ -164,6 +168,7 @@ TEST(HomeDirectory, StaleLowerCaseBatchFileIsNeitherReadNorDeleted) {
 }
 
 TEST(HomeDirectory, FailingWriteOfTheBatchFileLeavesNoFile) {
+  platform::Names names;
   TempDir dir;
   ScopedCurrentDirectory here(dir.path);
   // File-size limits of 0 and 31 bytes fail the batch line (32 bytes); 32
@@ -176,7 +181,7 @@ TEST(HomeDirectory, FailingWriteOfTheBatchFileLeavesNoFile) {
       const rlimit size{limit, limit};
       if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(125);
       try {
-        look_up_home_directory();
+        look_up_home_directory(names);
       } catch (const RunError& error) {
         _exit(error.name == kDiskFull && error.subject == "PCEPATH.BAT" ? 42 : 43);
       }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -132,26 +134,28 @@ TEST(TextHelpers, UpperCaseTrimAndControlBytes) {
 }
 
 TEST(DosNames, ResolveCaseInsensitivelyWithEitherSeparator) {
+  platform::Names names;
   TempDir dir;
   std::filesystem::create_directories(dir / "srv" / "bbs" / "pce");
   write_bytes(dir / "srv" / "bbs" / "pce" / "lastcall.dat", "calls");
   std::string home = upper_case(dir.str() + "/srv/bbs/pce") + "\\";
   // Only the part under the temporary directory is upper-cased for the test.
   home = dir.str() + "/SRV\\BBS/PCE\\";
-  EXPECT_TRUE(platform::file_exists(home + "LASTCALL.DAT"));
-  platform::BinaryFile file = platform::open_binary(home + "LASTCALL.DAT");
+  EXPECT_TRUE(platform::file_exists(names, home + "LASTCALL.DAT"));
+  platform::BinaryFile file = platform::open_binary(names, home + "LASTCALL.DAT");
   EXPECT_EQ(platform::file_length(file), 5u);
-  EXPECT_FALSE(platform::file_exists(home + "BBS.DAT"));
-  EXPECT_FALSE(platform::file_exists(dir.str() + "\\srv"));  // a directory is no file
+  EXPECT_FALSE(platform::file_exists(names, home + "BBS.DAT"));
+  EXPECT_FALSE(platform::file_exists(names, dir.str() + "\\srv"));  // a directory is no file
 }
 
 TEST(DosNames, ExactSpellingWinsAndNewFilesGetTheProgramsSpelling) {
+  platform::Names names;
   TempDir dir;
   write_bytes(dir / "Last10ca.dat", "other");
   write_bytes(dir / "last10ca.dat", "exact");
-  platform::TextFile text = platform::open_text(dir.home() + "last10ca.dat");
+  platform::TextFile text = platform::open_text(names, dir.home() + "last10ca.dat");
   EXPECT_EQ(platform::read_line(text), "exact");
-  platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
+  platform::replace_file(names, dir.home() + "LAST10CA.ANS", "new");
   EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
 }
 
@@ -159,44 +163,54 @@ TEST(DosNames, ExactSpellingWinsAndNewFilesGetTheProgramsSpelling) {
 // is still found under another spelling, and one it deletes is gone.
 TEST(DosNames, RememberedNamesFollowTheProgramsOwnFiles) {
   TempDir dir;
-  const platform::NameMemory names = platform::remember_names_for_this_run();
-  EXPECT_FALSE(platform::file_exists(dir.home() + "scratch.bat"));
-  platform::replace_file(dir.home() + "SCRATCH.BAT", "line\r\n");
-  EXPECT_TRUE(platform::file_exists(dir.home() + "scratch.bat"));
-  platform::TextFile file = platform::open_text(dir.home() + "scratch.bat");
+  platform::Names names;
+  EXPECT_FALSE(platform::file_exists(names, dir.home() + "scratch.bat"));
+  platform::replace_file(names, dir.home() + "SCRATCH.BAT", "line\r\n");
+  EXPECT_TRUE(platform::file_exists(names, dir.home() + "scratch.bat"));
+  platform::TextFile file = platform::open_text(names, dir.home() + "scratch.bat");
   EXPECT_EQ(platform::read_line(file), "line");
   platform::close_text(file);
-  platform::delete_file(dir.home() + "scratch.bat");
-  EXPECT_FALSE(platform::file_exists(dir.home() + "scratch.bat"));
-  EXPECT_FALSE(platform::file_exists(dir.home() + "SCRATCH.BAT"));
-  platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
-  EXPECT_TRUE(platform::file_exists(dir.home() + "last10ca.ans"));
-  { platform::BinaryFile created = platform::open_binary(dir.home() + "BBS.DAT"); }
-  EXPECT_TRUE(platform::file_exists(dir.home() + "bbs.dat"));
+  platform::delete_file(names, dir.home() + "scratch.bat");
+  EXPECT_FALSE(platform::file_exists(names, dir.home() + "scratch.bat"));
+  EXPECT_FALSE(platform::file_exists(names, dir.home() + "SCRATCH.BAT"));
+  platform::replace_file(names, dir.home() + "LAST10CA.ANS", "new");
+  EXPECT_TRUE(platform::file_exists(names, dir.home() + "last10ca.ans"));
+  { platform::BinaryFile created = platform::open_binary(names, dir.home() + "BBS.DAT"); }
+  EXPECT_TRUE(platform::file_exists(names, dir.home() + "bbs.dat"));
 }
 
 TEST(DosNames, MissingFileAndMissingDirectoryHaveTheirNames) {
   TempDir dir;
-  auto open_text = [](const std::string& name) { platform::open_text(name); };
+  auto open_text = [](const std::string& name) {
+    platform::Names names;
+    platform::open_text(names, name);
+  };
   EXPECT_EQ(error_name_of(open_text, dir.home() + "NOFILE.TXT"), kFileNotFound);
   EXPECT_EQ(error_name_of(open_text, dir.home() + "NODIR\\NOFILE.TXT"), kPathNotFound);
-  auto open_binary = [](const std::string& name) { platform::open_binary(name); };
+  auto open_binary = [](const std::string& name) {
+    platform::Names names;
+    platform::open_binary(names, name);
+  };
   EXPECT_EQ(error_name_of(open_binary, dir.home() + "NODIR\\BBS.DAT"), kPathNotFound);
   write_bytes(dir / "plain", "x");
   EXPECT_EQ(error_name_of(open_binary, dir.home() + "plain\\BBS.DAT"), kPathNotFound);
-  auto remove = [](const std::string& name) { platform::delete_file(name); };
+  auto remove = [](const std::string& name) {
+    platform::Names names;
+    platform::delete_file(names, name);
+  };
   EXPECT_EQ(error_name_of(remove, dir.home() + "NOFILE.TXT"), kFileNotFound);
 }
 
 TEST(BinaryFiles, MissingFileIsCreatedEmptyAndBytesPastTheEndReadAsZero) {
+  platform::Names names;
   TempDir dir;
   {
-    platform::BinaryFile file = platform::open_binary(dir.home() + "BBS.DAT");
+    platform::BinaryFile file = platform::open_binary(names, dir.home() + "BBS.DAT");
     EXPECT_EQ(platform::file_length(file), 0u);
   }
   EXPECT_TRUE(std::filesystem::exists(dir / "BBS.DAT"));
   write_bytes(dir / "BBS.DAT", "\x01\x02\x03");
-  platform::BinaryFile file = platform::open_binary(dir.home() + "bbs.dat");
+  platform::BinaryFile file = platform::open_binary(names, dir.home() + "bbs.dat");
   std::uint8_t bytes[5] = {9, 9, 9, 9, 9};
   platform::read_at(file, 1, bytes, 5);
   EXPECT_EQ(std::vector<int>(bytes, bytes + 5), (std::vector<int>{2, 3, 0, 0, 0}));
@@ -205,9 +219,10 @@ TEST(BinaryFiles, MissingFileIsCreatedEmptyAndBytesPastTheEndReadAsZero) {
 }
 
 std::vector<std::string> all_lines(const std::string& content) {
+  platform::Names names;
   TempDir dir;
   write_bytes(dir / "T.TXT", content);
-  platform::TextFile file = platform::open_text(dir.home() + "T.TXT");
+  platform::TextFile file = platform::open_text(names, dir.home() + "T.TXT");
   std::vector<std::string> lines;
   while (!platform::end_of_text(file)) lines.emplace_back(platform::read_line(file));
   try {
@@ -267,6 +282,7 @@ TEST(TextFiles, LongLinesAreCutToTheirFirst32767Bytes) {
 
 #ifndef _WIN32
 TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  platform::Names names;
   TempDir dir;
   std::string old_content(1000, 'o');
   write_bytes(dir / "LAST10CA.ANS", old_content);
@@ -277,7 +293,7 @@ TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
     try {
-      platform::replace_file(dir.home() + "LAST10CA.ANS", std::string(5000, 'n'));
+      platform::replace_file(names, dir.home() + "LAST10CA.ANS", std::string(5000, 'n'));
     } catch (const RunError& error) {
       _exit(error.name == kDiskFull ? 42 : 1);
     }
@@ -302,6 +318,7 @@ fs::perms mode_of_new_files() {
 }
 
 TEST(ReplaceFile, TakesOverOnlyThePermissionBitsOfARegularFile) {
+  platform::Names names;
   using fs::perms;
   struct Case {
     perms old_mode;
@@ -320,7 +337,7 @@ TEST(ReplaceFile, TakesOverOnlyThePermissionBitsOfARegularFile) {
     TempDir dir;
     write_bytes(dir / "LAST10CA.ANS", "old");
     fs::permissions(dir / "LAST10CA.ANS", c.old_mode);
-    platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
+    platform::replace_file(names, dir.home() + "LAST10CA.ANS", "new");
     EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
     EXPECT_EQ(fs::status(dir / "LAST10CA.ANS").permissions(), c.new_mode)
         << static_cast<int>(c.old_mode);
@@ -330,13 +347,14 @@ TEST(ReplaceFile, TakesOverOnlyThePermissionBitsOfARegularFile) {
 // A link planted at the name must not lend its target's mode, nor lead the
 // write anywhere: the link itself is replaced by a new file.
 TEST(ReplaceFile, LinkIsReplacedByANewFileAndItsTargetKept) {
+  platform::Names names;
   TempDir elsewhere;
   write_bytes(elsewhere / "setuid-program", "a program");
   fs::permissions(elsewhere / "setuid-program", fs::perms::set_uid | static_cast<fs::perms>(0755));
   for (const char* target : {"setuid-program", "not-there"}) {
     TempDir dir;
     fs::create_symlink(elsewhere / target, dir / "LAST10CA.ANS");
-    platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
+    platform::replace_file(names, dir.home() + "LAST10CA.ANS", "new");
     EXPECT_FALSE(fs::is_symlink(dir / "LAST10CA.ANS")) << target;
     EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new") << target;
     EXPECT_EQ(fs::status(dir / "LAST10CA.ANS").permissions(), mode_of_new_files()) << target;
@@ -351,13 +369,14 @@ TEST(ReplaceFile, LinkIsReplacedByANewFileAndItsTargetKept) {
 // Where the runner may not give the file that group, the replace goes
 // through with the runner's own.
 TEST(ReplaceFile, KeepsTheGroupWhereTheRunnerMaySetIt) {
+  platform::Names names;
   constexpr gid_t kOtherGroup = 65534;  // nogroup: neither root's nor the test's own
   if (geteuid() == 0) {
     TempDir dir;
     write_bytes(dir / "LAST10CA.ANS", "old");
     ASSERT_EQ(chown((dir / "LAST10CA.ANS").c_str(), 0, kOtherGroup), 0);
     fs::permissions(dir / "LAST10CA.ANS", static_cast<fs::perms>(0640));
-    platform::replace_file(dir.home() + "LAST10CA.ANS", "new");
+    platform::replace_file(names, dir.home() + "LAST10CA.ANS", "new");
     struct stat info {};
     ASSERT_EQ(stat((dir / "LAST10CA.ANS").c_str(), &info), 0);
     EXPECT_EQ(info.st_gid, kOtherGroup);
@@ -368,9 +387,9 @@ TEST(ReplaceFile, KeepsTheGroupWhereTheRunnerMaySetIt) {
   fs::permissions(dir / "LAST10CA.ANS", static_cast<fs::perms>(0640));
   const std::string name = dir.home() + "LAST10CA.ANS";
   // As nobody the file's group (root's, or the test user's) cannot be set.
-  int status = testing_support::exit_status_as_other_user(dir.path, [&name] {
+  int status = testing_support::exit_status_as_other_user(dir.path, [&name, &names] {
     try {
-      platform::replace_file(name, "new");
+      platform::replace_file(names, name, "new");
     } catch (const RunError&) {
       return 1;
     }
@@ -384,22 +403,68 @@ TEST(ReplaceFile, KeepsTheGroupWhereTheRunnerMaySetIt) {
 }
 
 TEST(BinaryFiles, MissingFileIsNotCreatedThroughALink) {
+  platform::Names names;
   TempDir elsewhere;
   TempDir dir;
   fs::create_symlink(elsewhere / "created", dir / "LASTCALL.DAT");
-  auto open_binary = [](const std::string& name) { platform::open_binary(name); };
+  auto open_binary = [](const std::string& name) {
+    platform::Names names;
+    platform::open_binary(names, name);
+  };
   EXPECT_EQ(error_name_of(open_binary, dir.home() + "LASTCALL.DAT"), kAccessError);
   EXPECT_FALSE(fs::exists(elsewhere / "created"));
   EXPECT_TRUE(fs::is_symlink(dir / "LASTCALL.DAT"));
 }
 
+// What runs killed before they ended left: a temporary file of the
+// program's own form that no live run holds is removed before a replace and
+// before the scratch file is made. One that a live run holds (its lock is
+// taken), names of other forms, a link (and its target) and a FIFO stay.
+TEST(LeftTemporaryFiles, OnlyThoseThatNoLiveRunHoldsAreRemoved) {
+  TempDir dir;
+  testing_support::ScopedCurrentDirectory here(dir.path);
+  const std::vector<std::string> abandoned = {".LAST10CA.ANS.aB3xY9", ".LAST10CA.ANS.000000",
+                                              ".PCEPATH.BAT.Zz09aQ"};
+  const std::vector<std::string> other_forms = {
+      ".LAST10CA.ANS.toolong", ".LAST10CA.ANS.ab-c12", "LAST10CA.ANS.abcdef",
+      ".LAST10CA.ANSabcdefg",  ".OTHER.ANS.abcdef",    ".PCEPATH.BAT.abc"};
+  for (const std::string& name : abandoned) write_bytes(dir / name, "left");
+  for (const std::string& name : other_forms) write_bytes(dir / name, "other");
+  write_bytes(dir / ".LAST10CA.ANS.held01", "held");
+  const int held = open((dir / ".LAST10CA.ANS.held01").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  write_bytes(dir / "target", "target");
+  fs::create_symlink(dir / "target", dir / ".LAST10CA.ANS.link01");
+  ASSERT_EQ(mkfifo((dir / ".LAST10CA.ANS.fifo01").c_str(), 0600), 0);
+
+  platform::Names names;
+  platform::replace_file(names, "LAST10CA.ANS", "new");
+  platform::ScratchFile batch = platform::create_scratch_file(names, "PCEPATH.BAT");
+  platform::delete_scratch_file(batch);
+  close(held);
+
+  for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const std::string& name : other_forms) EXPECT_EQ(read_bytes(dir / name), "other") << name;
+  EXPECT_EQ(read_bytes(dir / ".LAST10CA.ANS.held01"), "held");
+  EXPECT_TRUE(fs::is_symlink(dir / ".LAST10CA.ANS.link01"));
+  EXPECT_EQ(read_bytes(dir / "target"), "target");
+  EXPECT_TRUE(fs::is_fifo(dir / ".LAST10CA.ANS.fifo01"));
+  EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
+  EXPECT_FALSE(fs::exists(dir / "PCEPATH.BAT"));
+}
+
 TEST(ReplaceFile, UnwritableDirectoryIsAnAccessError) {
+  platform::Names names;
   TempDir dir;
   std::filesystem::permissions(
       dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   std::string name = dir.home() + "LAST10CA.ANS";
   int status = testing_support::exit_status_as_other_user(dir.path, [&name] {
-    auto replace = [](const std::string& target) { platform::replace_file(target, "x"); };
+    auto replace = [](const std::string& target) {
+      platform::Names names;
+      platform::replace_file(names, target, "x");
+    };
     return error_name_of(replace, name) == kAccessError ? 0 : 1;
   });
   EXPECT_EQ(status, 0);

@@ -11,18 +11,23 @@
 // left out: a run is traced once, and the calls before the C library starts
 // its thread (set_tid_address) are counted and passed over.
 //
-// Also here: how many directory reads a run makes, with strace's count.
+// Also here: how many directory reads a run makes, with strace's count; the
+// order in which a replaced file reaches the disk; and runs killed at random
+// moments and at single system calls, after which the next run leaves no
+// file of the program's own behind.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -107,11 +112,12 @@ struct CallCounts {
   std::map<std::string, int> loader;
 };
 
-CallCounts count_calls(const Board& board) {
+CallCounts count_calls(const Board& board,
+                       const std::vector<std::string>& counted = kFailingCalls) {
   TempDir trace_directory;
   const fs::path trace = trace_directory / "trace";
   std::string calls = kLoaderDone;
-  for (const std::string& call : kFailingCalls) calls += "," + call;
+  for (const std::string& call : counted) calls += "," + call;
   const RunResult result =
       board.run(strace_command("-o " + shell_quote(trace.string()) + " -e trace=" + calls));
   EXPECT_EQ(result.exit_code, 0) << result.output;
@@ -125,9 +131,7 @@ CallCounts count_calls(const Board& board) {
     words >> pid >> call;
     call = call.substr(0, call.find('('));
     if (call == kLoaderDone) loader_done = true;
-    if (std::find(kFailingCalls.begin(), kFailingCalls.end(), call) == kFailingCalls.end()) {
-      continue;
-    }
+    if (std::find(counted.begin(), counted.end(), call) == counted.end()) continue;
     ++counts.total[call];
     if (!loader_done) ++counts.loader[call];
   }
@@ -359,6 +363,234 @@ TEST(DirectoryReads, RunWithoutLogsListsEachDirectoryOnce) {
               << directory_reads << " (strace -c), " << listings.size()
               << " directories listed once each\n";
   }
+}
+
+// --- the order of a replace on disk ------------------------------------------
+
+// The path of a call's first file descriptor as strace -y shows it:
+// "fsync(4</tmp/x/.LAST10CA.ANS.AbC123>) = 0" gives "/tmp/x/.LAST10CA.ANS.AbC123".
+std::string descriptor_path(const std::string& line) {
+  const std::size_t open = line.find('<');
+  const std::size_t close = line.find(">)");
+  if (open == std::string::npos || close == std::string::npos || close < open) return "";
+  return line.substr(open + 1, close - open - 1);
+}
+
+std::string base_name(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// The new bytes reach the disk before the rename makes them the file, and
+// the directory's new entry after it: a power failure then leaves the old
+// file or the whole new one.
+TEST(ReplaceOrder, NewFileFlushedBeforeItsRenameAndTheDirectoryAfter) {
+  if (sanitized_build()) GTEST_SKIP() << "the sanitizer's leak check cannot run under a tracer";
+  if (emulated_build()) GTEST_SKIP() << "strace would see the emulator's calls, not the program's";
+  Sample sample;
+  Board board(sample.files.path, sample.previous_history, false);
+  TempDir trace_directory;
+  const fs::path trace = trace_directory / "trace";
+  const RunResult result =
+      board.run(strace_command("-y -o " + shell_quote(trace.string()) + " -e trace=fsync,rename"));
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  std::vector<std::string> calls;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t call = line.find_first_not_of("0123456789 ");
+    if (call != std::string::npos) calls.push_back(line.substr(call));
+  }
+  struct Replaced {
+    std::string name;
+    fs::path directory;
+  };
+  for (const Replaced& file :
+       {Replaced{"LAST10CA.ANS", board.current.path}, Replaced{"last10ca.dat", board.home.path}}) {
+    SCOPED_TRACE(file.name);
+    const std::string temporary_start = "." + file.name + ".";
+    std::size_t rename_at = calls.size();
+    std::string temporary;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const std::size_t quote = calls[i].find('"');
+      if (calls[i].rfind("rename(", 0) != 0 || quote == std::string::npos) continue;
+      const std::string from =
+          calls[i].substr(quote + 1, calls[i].find('"', quote + 1) - quote - 1);
+      // The target as the program names it: bare, or after its directory.
+      const bool onto_file = calls[i].find(", \"" + file.name + "\"") != std::string::npos ||
+                             calls[i].find("/" + file.name + "\"") != std::string::npos;
+      if (base_name(from).rfind(temporary_start, 0) == 0 && onto_file) {
+        rename_at = i;
+        temporary = base_name(from);
+      }
+    }
+    ASSERT_LT(rename_at, calls.size()) << "no rename of a temporary file onto " << file.name;
+    bool file_flushed = false;
+    for (std::size_t i = 0; i < rename_at; ++i) {
+      if (calls[i].rfind("fsync(", 0) == 0 && base_name(descriptor_path(calls[i])) == temporary &&
+          calls[i].find(" = 0") != std::string::npos) {
+        file_flushed = true;
+      }
+    }
+    EXPECT_TRUE(file_flushed) << "no fsync of " << temporary << " before its rename";
+    bool directory_flushed = false;
+    for (std::size_t i = rename_at + 1; i < calls.size(); ++i) {
+      if (calls[i].rfind("fsync(", 0) == 0 &&
+          fs::path(descriptor_path(calls[i])) == fs::canonical(file.directory)) {
+        directory_flushed = true;
+      }
+    }
+    EXPECT_TRUE(directory_flushed) << "no fsync of " << file.directory << " after the rename";
+  }
+}
+
+// --- killed runs -----------------------------------------------------------------
+
+// The calls at which a run is killed: those that make, write, flush, lock,
+// rename and remove its files, and those between them.
+const std::vector<std::string> kKillingCalls = {"openat", "write",     "fsync",     "rename",
+                                                "unlink", "flock",     "ftruncate", "fchmod",
+                                                "close",  "getdents64"};
+
+// How often a run makes each of `calls` after the loader.
+std::map<std::string, int> program_call_counts(const Board& board,
+                                               const std::vector<std::string>& calls) {
+  const CallCounts counts = count_calls(board, calls);
+  std::map<std::string, int> program;
+  for (const auto& [call, total] : counts.total) {
+    program[call] = total - (counts.loader.count(call) ? counts.loader.at(call) : 0);
+  }
+  return program;
+}
+
+struct Kill {
+  std::string prefix;  // the shell words that kill the run
+  std::string what;
+};
+
+// The files of a run after a normal run, and after a second one.
+struct Expected {
+  std::string bulletin;
+  std::string history;
+  std::string second_bulletin;
+  std::string second_history;
+};
+
+// After a killed run each file is whole: as before or as the run writes it,
+// the history file new only with the bulletin new. The next run then ends
+// normally, with the files of one or two normal runs, and leaves no file of
+// the program's own in either directory.
+std::string fault_after_kill(const Sample& sample, const Expected& expected, const Kill& kill) {
+  Board board(sample.files.path, sample.previous_history, false);
+  board.run(kill.prefix);
+  const std::string bulletin = board.bulletin();
+  const std::string history = board.history();
+  if (bulletin != Board::kPreviousBulletin && bulletin != expected.bulletin) return "bulletin torn";
+  if (history != sample.previous_history && history != expected.history) {
+    return "history file torn";
+  }
+  if (history == expected.history && bulletin != expected.bulletin) {
+    return "history file saved without the bulletin";
+  }
+  const RunResult next = board.run();
+  if (next.exit_code != 0) return "the next run failed: " + next.output;
+  const bool after_one =
+      board.bulletin() == expected.bulletin && board.history() == expected.history;
+  const bool after_two =
+      board.bulletin() == expected.second_bulletin && board.history() == expected.second_history;
+  if (!after_one && !after_two) return "the next run wrote other files";
+  const std::set<std::string> current_entries = entries_of(board.current.path);
+  const std::set<std::string> home_entries = entries_of(board.home.path);
+  std::string left;
+  for (const std::string& name : current_entries) {
+    if (name != "LAST10CA.ANS") left += " " + name;
+  }
+  for (const std::string& name : home_entries) {
+    if (sample.home_entries.count(name) == 0) left += " " + name;
+  }
+  if (!left.empty()) return "left after the next run:" + left;
+  if (home_entries != sample.home_entries) return "a file of the board missing";
+  return "";
+}
+
+TEST(KilledRuns, NextRunLeavesNoFileOfTheProgramsOwnAndEveryFileIsWhole) {
+  // The sanitizer's leak check cannot run under a tracer, and under an
+  // emulator strace would kill the emulator at its own calls.
+  const bool at_calls = !sanitized_build() && !emulated_build();
+  Sample sample;
+  Expected expected;
+  std::chrono::steady_clock::duration run_time{};
+  {
+    Board board(sample.files.path, sample.previous_history, false);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(board.run().exit_code, 0);
+    run_time = std::chrono::steady_clock::now() - started;
+    expected.bulletin = board.bulletin();
+    expected.history = board.history();
+    ASSERT_EQ(board.run().exit_code, 0);
+    expected.second_bulletin = board.bulletin();
+    expected.second_history = board.history();
+  }
+  std::vector<Kill> kills;
+  // At each of the chosen calls in turn: strace sends SIGKILL as the call
+  // starts.
+  std::map<std::string, int> counts;
+  if (at_calls) {
+    counts = program_call_counts(Board(sample.files.path, sample.previous_history, false),
+                                 kKillingCalls);
+    ASSERT_GT(counts.count("rename") ? counts.at("rename") : 0, 1);
+  }
+  for (const auto& [call, total] : counts) {
+    for (int occurrence = 1; occurrence <= total; ++occurrence) {
+      kills.push_back({strace_command("-o /dev/null -e inject=" + call +
+                                      ":signal=KILL:when=" + std::to_string(occurrence)),
+                       call + " #" + std::to_string(occurrence)});
+    }
+  }
+  const std::size_t kills_at_calls = kills.size();
+  // At random moments: timeout sends SIGKILL after a delay of up to one and
+  // a half times a run's, from before the program has started to after it
+  // has ended.
+  const auto longest_delay =
+      std::chrono::duration_cast<std::chrono::microseconds>(run_time * 3 / 2);
+  std::mt19937 random(19);
+  std::uniform_int_distribution<long long> microseconds(
+      0, std::max(1000LL, static_cast<long long>(longest_delay.count())));
+  constexpr int kRandomKills = 200;
+  for (int i = 0; i < kRandomKills; ++i) {
+    char delay[32];
+    std::snprintf(delay, sizeof delay, "%.6f", static_cast<double>(microseconds(random)) / 1e6);
+    kills.push_back(
+        {std::string("timeout -s KILL ") + delay, std::string("after ") + delay + " s"});
+  }
+
+  std::atomic<std::size_t> next{0};
+  std::mutex tally_lock;
+  std::vector<std::string> faults;
+  std::size_t faults_at_calls = 0;
+  std::vector<std::thread> workers;
+  const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  for (unsigned worker = 0; worker < threads; ++worker) {
+    workers.emplace_back([&] {
+      for (std::size_t i; (i = next++) < kills.size();) {
+        const std::string fault = fault_after_kill(sample, expected, kills[i]);
+        if (fault.empty()) continue;
+        const std::lock_guard<std::mutex> hold(tally_lock);
+        if (i < kills_at_calls) ++faults_at_calls;
+        faults.push_back(kills[i].what + ": " + fault);
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::sort(faults.begin(), faults.end());
+  for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 20); ++i) {
+    ADD_FAILURE() << faults[i];
+  }
+  EXPECT_EQ(faults.size(), 0u);
+  std::cout << "killed runs: " << kills_at_calls << " at single calls (";
+  for (const auto& [call, total] : counts) std::cout << " " << call << " " << total;
+  std::cout << " ), " << kRandomKills
+            << " after random delays; not as required: " << faults_at_calls << " at calls, "
+            << faults.size() - faults_at_calls << " after delays (of up to "
+            << longest_delay.count() << " us)\n";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,11 +57,12 @@ const AttributeCase kAttributeCases[] = {
 };
 
 TEST(HiddenFiles, FileExistsPassesOverHiddenAndSystemFiles) {
+  last10ca::platform::Names names;
   TempDir dir;
   write_bytes(dir / "UDLOG1.TXT", "x\r\n");
   for (const AttributeCase& c : kAttributeCases) {
     set_attributes(dir / "UDLOG1.TXT", c.attributes);
-    EXPECT_EQ(last10ca::platform::file_exists(dir.home() + "UDLOG1.TXT"), !c.counts_as_missing)
+    EXPECT_EQ(last10ca::platform::file_exists(names, dir.home() + "UDLOG1.TXT"), !c.counts_as_missing)
         << c.attributes;
   }
 }
@@ -174,6 +177,7 @@ int entries_in(const std::filesystem::path& directory) {
 }
 
 TEST(SharingViolations, AreAccessErrorsAndLeaveTheOldFile) {
+  last10ca::platform::Names names;
   TempDir dir;
   write_bytes(dir / "LAST10CA.ANS", "old bulletin");
   write_bytes(dir / "UDLOG1.TXT", "line\r\n");
@@ -183,18 +187,25 @@ TEST(SharingViolations, AreAccessErrorsAndLeaveTheOldFile) {
     ASSERT_NE(bulletin.handle, INVALID_HANDLE_VALUE);
     ASSERT_NE(log.handle, INVALID_HANDLE_VALUE);
     auto replace = [](const std::string& name) {
-      last10ca::platform::replace_file(name, "new bulletin");
+      last10ca::platform::Names names;
+      last10ca::platform::replace_file(names, name, "new bulletin");
     };
     EXPECT_EQ(error_name_of(replace, dir.home() + "LAST10CA.ANS"), last10ca::kAccessError);
-    auto open_text = [](const std::string& name) { last10ca::platform::open_text(name); };
+    auto open_text = [](const std::string& name) {
+      last10ca::platform::Names names;
+      last10ca::platform::open_text(names, name);
+    };
     EXPECT_EQ(error_name_of(open_text, dir.home() + "UDLOG1.TXT"), last10ca::kAccessError);
-    auto remove = [](const std::string& name) { last10ca::platform::delete_file(name); };
+    auto remove = [](const std::string& name) {
+      last10ca::platform::Names names;
+      last10ca::platform::delete_file(names, name);
+    };
     EXPECT_EQ(error_name_of(remove, dir.home() + "UDLOG1.TXT"), last10ca::kAccessError);
   }
   EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "old bulletin");
   EXPECT_EQ(entries_in(dir.path), 2) << "no temporary file left";
   // Once the other program lets go, the replace goes through.
-  last10ca::platform::replace_file(dir.home() + "LAST10CA.ANS", "new bulletin");
+  last10ca::platform::replace_file(names, dir.home() + "LAST10CA.ANS", "new bulletin");
   EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new bulletin");
   EXPECT_EQ(entries_in(dir.path), 2);
 }
@@ -202,6 +213,7 @@ TEST(SharingViolations, AreAccessErrorsAndLeaveTheOldFile) {
 // A program that shows the bulletin holds it open for a moment; the replace
 // waits for it to let go.
 TEST(SharingViolations, ReplaceWaitsForAHandleThatIsLetGo) {
+  last10ca::platform::Names names;
   TempDir dir;
   write_bytes(dir / "LAST10CA.ANS", "old bulletin");
   auto bulletin = std::make_unique<HeldFile>(dir / "LAST10CA.ANS");
@@ -211,7 +223,7 @@ TEST(SharingViolations, ReplaceWaitsForAHandleThatIsLetGo) {
     Sleep(1000);
     bulletin.reset();
   });
-  last10ca::platform::replace_file(name, "new bulletin");
+  last10ca::platform::replace_file(names, name, "new bulletin");
   viewer.join();
   EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new bulletin");
   EXPECT_EQ(entries_in(dir.path), 1);
@@ -244,7 +256,29 @@ TEST(ReadOnlyFiles, EndTheRunWithTheFileAsItWas) {
   }
 }
 
+// What runs killed before they ended left: a temporary file whose maker
+// has ended is removed before a replace; that of a process still running
+// (this one's stands for a run going on) and names of other forms stay.
+TEST(LeftTemporaryFiles, OnlyThoseOfEndedProcessesAreRemoved) {
+  TempDir dir;
+  char own[32];
+  std::snprintf(own, sizeof own, ".LAST10CA.ANS.%lx-0",
+                static_cast<unsigned long>(GetCurrentProcessId()));
+  const std::vector<std::string> kept = {own, ".LAST10CA.ANS.12ab", ".LAST10CA.ANS.x-1",
+                                         "LAST10CA.ANS.fffffff0-0", ".OTHER.ANS.fffffff0-0"};
+  for (const std::string& name : kept) write_bytes(dir / name, "kept");
+  write_bytes(dir / ".LAST10CA.ANS.fffffff0-0", "left");
+  write_bytes(dir / ".last10ca.ans.fffffff0-1", "left");
+  last10ca::platform::Names names;
+  last10ca::platform::replace_file(names, dir.home() + "LAST10CA.ANS", "new");
+  EXPECT_FALSE(std::filesystem::exists(dir / ".LAST10CA.ANS.fffffff0-0"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".last10ca.ans.fffffff0-1"));
+  for (const std::string& name : kept) EXPECT_EQ(read_bytes(dir / name), "kept") << name;
+  EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "new");
+}
+
 TEST(DriveLetters, BoardDirectoryWithDriveAndBackslashesInAnyCase) {
+  last10ca::platform::Names names;
   TempDir dir;
   write_bytes(dir / "lastcall.dat", "abc");
   std::string name = dir.str();
@@ -253,8 +287,8 @@ TEST(DriveLetters, BoardDirectoryWithDriveAndBackslashesInAnyCase) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   ASSERT_EQ(name[1], ':');
-  EXPECT_TRUE(last10ca::platform::file_exists(name + "\\LASTCALL.DAT"));
-  last10ca::platform::BinaryFile file = last10ca::platform::open_binary(name + "\\LastCall.Dat");
+  EXPECT_TRUE(last10ca::platform::file_exists(names, name + "\\LASTCALL.DAT"));
+  last10ca::platform::BinaryFile file = last10ca::platform::open_binary(names, name + "\\LastCall.Dat");
   EXPECT_EQ(last10ca::platform::file_length(file), 3u);
 }
 

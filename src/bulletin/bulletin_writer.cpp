@@ -123,7 +123,7 @@ std::string bulletin_text(const WorkingState& state) {
 }
 
 void write_bulletin(const WorkingState& state) {
-  platform::replace_file(kBulletinName, bulletin_text(state));
+  platform::replace_file(state.names, kBulletinName, bulletin_text(state));
 }
 
 }  // namespace last10ca

@@ -100,7 +100,8 @@ std::uint32_t bytes_uploaded(const CallerRecord& record) {
 // The length is taken once: records the board appends while the scan runs
 // wait for the next run instead of wrapping the slots out of order.
 void scan_caller_log(WorkingState& state) {
-  platform::BinaryFile log = platform::open_binary(state.home_directory + kCallerLogName);
+  platform::BinaryFile log =
+      platform::open_binary(state.names, state.home_directory + kCallerLogName);
   const std::uint64_t length = platform::file_length(log);
   // A record counts once its node and handle length bytes are in the file;
   // the rest of a cut-off record reads as zeros.

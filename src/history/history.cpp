@@ -89,11 +89,11 @@ void append_totals(std::string& text, const DailyTotals& totals) {
 
 void load_history(WorkingState& state) {
   const std::string name = history_file_name(state);
-  if (!platform::file_exists(name)) {
+  if (!platform::file_exists(state.names, name)) {
     set_first_run_defaults(state);
     return;
   }
-  platform::TextFile file = platform::open_text(name);
+  platform::TextFile file = platform::open_text(state.names, name);
   load_resume_lines(file, state);
   const std::string stored_date = next_line(file);
   if (stored_date == state.todays_date) {
@@ -121,7 +121,7 @@ std::string history_text(const WorkingState& state) {
 // Replaced as a whole, so a save that fails part way leaves the previous
 // file as it was.
 void save_history(const WorkingState& state) {
-  platform::replace_file(history_file_name(state), history_text(state));
+  platform::replace_file(state.names, history_file_name(state), history_text(state));
 }
 
 }  // namespace last10ca

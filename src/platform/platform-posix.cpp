@@ -1,110 +1,186 @@
-// The operating system seen from a POSIX host. DOS names are mapped onto the
-// file system here: "\" and "/" both separate components, and a component
-// that does not exist as spelled is looked up among the directory's entries
-// without regard to the case of a to z.
+// The calls of a POSIX host (system.h), made again when a signal interrupts
+// them.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/platform.h"
-#include "platform/read_some.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 extern char** environ;
 
-namespace last10ca::platform {
+namespace last10ca::platform::system {
+
+const bool kNamesHaveCase = true;
+const char* const kSeparators = "/";
+
 namespace {
 
-constexpr std::size_t kTextBufferSize = std::size_t{1} << 20;
-static_assert(kTextBufferSize > kLongestLine,
-              "read_line cuts a line only once it fills the buffer");
+// How often a temporary file is made anew when a run that removed what
+// killed runs left took the new one for such a file.
+constexpr int kTemporaryAttempts = 100;
 
-// Only these errors say that a name does not exist; any other (a disk
-// error, a name that cannot be looked at) must not pass for a missing file.
-bool means_missing(int error) {
+// The board's files are regular files; anything else under their names is
+// refused: a FIFO would hold the run until some program wrote to it, a
+// device such as /dev/zero would never end. So that a FIFO is refused
+// rather than waited for, files are opened without waiting (O_NONBLOCK),
+// which changes nothing for a regular file.
+constexpr int kWithoutWaiting = O_NONBLOCK;
+
+Error last_error() {
+  return static_cast<Error>(errno);
+}
+
+int fd_of(Handle handle) {
+  return static_cast<int>(handle);
+}
+
+std::string parent_of(const std::string& path) {
+  std::string directory = directory_part(path);
+  if (directory.empty()) return ".";
+  if (directory.size() > 1) directory.pop_back();
+  return directory;
+}
+
+mode_t mode_for_new_files() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+Error fail_unless_regular(int fd) {
+  struct stat info {};
+  if (TEMP_FAILURE_RETRY(fstat(fd, &info)) != 0) return last_error();
+  return S_ISREG(info.st_mode) ? 0 : EACCES;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `name` still stands for the open file; an error when that cannot
+// be told.
+Error names_open_file(int fd, const std::string& name, bool& named) {
+  struct stat ours {};
+  struct stat there {};
+  named = false;
+  if (TEMP_FAILURE_RETRY(fstat(fd, &ours)) != 0) return last_error();
+  if (TEMP_FAILURE_RETRY(lstat(name.c_str(), &there)) != 0) return errno == ENOENT ? 0 : errno;
+  named = same_file(ours, there);
+  return 0;
+}
+
+// mkstemp, made again when a signal interrupts it. It fills in the name's
+// last six characters, which a new attempt needs as "XXXXXX" again.
+int make_temporary(const std::string& pattern, std::string& name) {
+  for (;;) {
+    std::vector<char> text(pattern.begin(), pattern.end());
+    text.push_back('\0');
+    const int fd = mkstemp(text.data());
+    name = text.data();
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// An exclusive lock on the file marks it as held by a live run; the system
+// gives it back when the run ends, however it ends. A run that cleans up
+// takes the lock before it removes a file, so a file that it took between
+// its creation and its lock is made anew (the name no longer stands for
+// it). Where files cannot be locked none is ever removed.
+int create_held_temporary(const std::string& pattern, std::string& name, Error& error) {
+  for (int attempt = 1; attempt <= kTemporaryAttempts; ++attempt) {
+    const int fd = make_temporary(pattern, name);
+    if (fd < 0) {
+      error = last_error();
+      return -1;
+    }
+    TEMP_FAILURE_RETRY(flock(fd, LOCK_EX));
+    bool named = false;
+    error = names_open_file(fd, name, named);
+    if (error == 0 && named) return fd;
+    if (error != 0) unlink(name.c_str());
+    ::close(fd);
+    if (error != 0) return -1;
+  }
+  error = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+// --- errors -----------------------------------------------------------------
+
+[[noreturn]] void fail_with(Error error, const std::string& path, const std::string& subject) {
+  switch (error) {
+    case ENOENT:
+      fail(status_of(parent_of(path), subject, true).directory ? kFileNotFound : kPathNotFound,
+           subject);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      fail(kPathNotFound, subject);
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      fail(kDiskFull, subject);
+    case ENOMEM:
+      fail(kOutOfMemory, subject);
+    default:
+      fail(kAccessError, subject);
+  }
+}
+
+bool means_missing(Error error) {
   return error == ENOENT || error == ENOTDIR;
 }
 
-// The status of a host path, or nothing when it does not exist.
-std::optional<struct stat> status_of(const std::string& path, const std::string& dos_name,
-                                     bool follow_links = true) {
+bool means_held_open(Error) {
+  return false;
+}
+
+// --- names ------------------------------------------------------------------
+
+Status status_of(const std::string& path, const std::string& subject, bool follow_links) {
   struct stat info {};
   const int result =
       TEMP_FAILURE_RETRY(follow_links ? stat(path.c_str(), &info) : lstat(path.c_str(), &info));
-  if (result == 0) return info;
-  if (!means_missing(errno)) fail(kAccessError, dos_name);
-  return std::nullopt;
+  Status status;
+  if (result != 0) {
+    if (!means_missing(last_error())) fail(kAccessError, subject);
+    return status;
+  }
+  status.exists = true;
+  status.directory = S_ISDIR(info.st_mode);
+  status.link = S_ISLNK(info.st_mode);
+  status.regular = S_ISREG(info.st_mode);
+  status.read_only = (info.st_mode & 0222) == 0;
+  status.mode = info.st_mode & 0777;
+  status.group = info.st_gid;
+  return status;
 }
 
-bool path_exists(const std::string& path, const std::string& dos_name) {
-  return status_of(path, dos_name, false).has_value();
-}
-
-bool is_directory(const std::string& path, const std::string& dos_name) {
-  const std::optional<struct stat> info = status_of(path, dos_name);
-  return info && S_ISDIR(info->st_mode);
-}
-
-// --- the names of one run ---------------------------------------------------
-
-// A directory of the host is named by its path up to and including the
-// final "/" ("" for the current directory, "/" for the root), so that a
-// file's path is the directory's followed by the file's name.
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string name_in_directory(const std::string& path) {
-  return path.substr(directory_of(path).size());
-}
-
-// The entries of a directory; none for one that cannot be listed.
-using Listing = std::vector<std::string>;
-
-// What one run remembers (NameMemory). The program's steps run one after
-// the other in one thread, so one record serves the whole process.
-struct RememberedNames {
-  int holders = 0;
-  std::map<std::string, std::string> directories;  // DOS directory text -> host directory
-  std::map<std::string, Listing> listings;         // host directory -> its entries
-  std::vector<std::string> home_components;        // as the home directory text has them
-  std::vector<std::string> home_spelling;          // as pcexpress gave them
-  bool home_is_absolute = false;
-};
-
-RememberedNames remembered;
-
-bool names_are_remembered() {
-  return remembered.holders > 0;
-}
-
-// A directory that cannot be listed (no read permission, gone) has no
-// entries to match; any other failure ends the run.
-Listing list_directory(const std::string& directory, const std::string& dos_name) {
-  Listing names;
+std::vector<std::string> entries_of(const std::string& directory, Error& error) {
+  std::vector<std::string> names;
+  error = 0;
   DIR* listing = nullptr;
   do {
     listing = opendir(directory.empty() ? "." : directory.c_str());
   } while (listing == nullptr && errno == EINTR);
   if (listing == nullptr) {
-    if (means_missing(errno) || errno == EACCES) return names;
-    fail(kAccessError, dos_name);
+    if (!means_missing(last_error()) && errno != EACCES) error = last_error();
+    return names;
   }
   for (;;) {
     errno = 0;
@@ -114,576 +190,266 @@ Listing list_directory(const std::string& directory, const std::string& dos_name
       continue;
     }
     if (errno == EINTR) continue;  // the failed read is made again
-    const int error = errno;
+    error = last_error();
     closedir(listing);
-    if (error != 0) fail(kAccessError, dos_name);
+    if (error != 0) names.clear();
     return names;
   }
 }
 
-const Listing& listing_of(const std::string& directory, const std::string& dos_name,
-                          Listing& unremembered) {
-  if (!names_are_remembered()) return unremembered = list_directory(directory, dos_name);
-  auto found = remembered.listings.find(directory);
-  if (found == remembered.listings.end()) {
-    found = remembered.listings.emplace(directory, list_directory(directory, dos_name)).first;
+Error remove(const std::string& path) {
+  return TEMP_FAILURE_RETRY(unlink(path.c_str())) == 0 ? 0 : last_error();
+}
+
+// --- open files -------------------------------------------------------------
+
+Handle open_for_reading(const std::string& path, Error& error) {
+  const int fd = TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting));
+  if (fd < 0) {
+    error = last_error();
+    return kNoHandle;
   }
-  return found->second;
+  error = fail_unless_regular(fd);
+  if (error == 0) return fd;
+  ::close(fd);
+  return kNoHandle;
 }
 
-// A name the program has just created or deleted, for a listing that is
-// remembered.
-void note_new_entry(const std::string& path) {
-  auto found = remembered.listings.find(directory_of(path));
-  if (found == remembered.listings.end()) return;
-  Listing& names = found->second;
-  const std::string name = name_in_directory(path);
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+// O_EXCL follows no link.
+Handle create_for_reading(const std::string& path, Error& error) {
+  const int fd = TEMP_FAILURE_RETRY(open(path.c_str(),
+                                         O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | kWithoutWaiting,
+                                         mode_for_new_files()));
+  error = fd < 0 ? last_error() : 0;
+  return fd < 0 ? kNoHandle : fd;
 }
 
-void note_deleted_entry(const std::string& path) {
-  auto found = remembered.listings.find(directory_of(path));
-  if (found == remembered.listings.end()) return;
-  Listing& names = found->second;
-  names.erase(std::remove(names.begin(), names.end(), name_in_directory(path)), names.end());
+Handle duplicate_from_start(Handle handle, Error& error) {
+  const int fd = fcntl(fd_of(handle), F_DUPFD_CLOEXEC, 0);
+  if (fd >= 0 && lseek(fd, 0, SEEK_SET) == 0) return fd;
+  error = last_error();
+  if (fd >= 0) ::close(fd);
+  return kNoHandle;
 }
 
-// The entry of `directory` that matches `component` case-insensitively; the
-// first in byte order when several do, so the choice does not depend on the
-// order in which the directory lists them.
-std::optional<std::string> matching_entry(const std::string& directory,
-                                          const std::string& component,
-                                          const std::string& dos_name) {
-  Listing unremembered;
-  const std::string wanted = upper_case(component);
-  std::optional<std::string> best;
-  for (const std::string& name : listing_of(directory, dos_name, unremembered)) {
-    if (upper_case(name) == wanted && (!best || name < *best)) best = name;
-  }
-  return best;
-}
-
-// The host's name for a component in `directory`: the spelling pcexpress
-// gave, where there is one, or the program's own spelling, when either
-// exists; otherwise the entry that matches it without regard to case. A
-// component that matches nothing keeps the program's spelling, which is
-// the name a created file gets.
-std::string host_component(const std::string& directory, const std::string& component,
-                           const std::string* spelling, const std::string& dos_name) {
-  if (component == "." || component == "..") return component;
-  if (spelling && path_exists(directory + *spelling, dos_name)) return *spelling;
-  if (path_exists(directory + component, dos_name)) return component;
-  return matching_entry(directory, component, dos_name).value_or(component);
-}
-
-std::vector<std::string> components_of(const std::string& dos_name) {
-  std::vector<std::string> components;
-  std::string current;
-  for (char c : dos_name) {
-    if (c == '\\' || c == '/') {
-      if (!current.empty()) components.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) components.push_back(current);
-  return components;
-}
-
-bool is_absolute(const std::string& dos_name) {
-  return !dos_name.empty() && (dos_name.front() == '\\' || dos_name.front() == '/');
-}
-
-// The spelling pcexpress gave for component `index` of a DOS name whose
-// components up to it are those of the home directory.
-const std::string* spelling_from_pcexpress(const std::vector<std::string>& components,
-                                           std::size_t index, bool absolute) {
-  const std::vector<std::string>& home = remembered.home_components;
-  if (!names_are_remembered() || index >= home.size() || absolute != remembered.home_is_absolute) {
-    return nullptr;
-  }
-  if (!std::equal(components.begin(), components.begin() + static_cast<long>(index) + 1,
-                  home.begin())) {
-    return nullptr;
-  }
-  return &remembered.home_spelling[index];
-}
-
-// The host directory of the first `count` components of a DOS name, each
-// remembered under the DOS text that leads to it.
-std::string host_directory(const std::vector<std::string>& components, std::size_t count,
-                           bool absolute, const std::string& dos_name) {
-  std::string directory = absolute ? "/" : "";
-  std::string dos_directory = directory;
-  for (std::size_t i = 0; i < count; ++i) {
-    dos_directory += components[i] + "/";
-    if (names_are_remembered()) {
-      auto found = remembered.directories.find(dos_directory);
-      if (found != remembered.directories.end()) {
-        directory = found->second;
-        continue;
-      }
-    }
-    const std::string* spelling = spelling_from_pcexpress(components, i, absolute);
-    directory += host_component(directory, components[i], spelling, dos_name) + "/";
-    if (names_are_remembered()) remembered.directories.emplace(dos_directory, directory);
-  }
-  return directory;
-}
-
-// The host path of a DOS name.
-std::string host_path(const std::string& dos_name) {
-  const std::vector<std::string> components = components_of(dos_name);
-  const bool absolute = is_absolute(dos_name);
-  if (components.empty()) return absolute ? "/" : ".";
-  const std::string directory =
-      host_directory(components, components.size() - 1, absolute, dos_name);
-  return directory + host_component(directory, components.back(), nullptr, dos_name);
-}
-
-std::string parent_of(const std::string& path) {
-  std::string directory = directory_of(path);
-  if (directory.empty()) return ".";
-  if (directory.size() > 1) directory.pop_back();
-  return directory;
-}
-
-[[noreturn]] void fail_with_errno(int error, const std::string& path, const std::string& dos_name) {
-  switch (error) {
-    case ENOENT:
-      fail(is_directory(parent_of(path), dos_name) ? kFileNotFound : kPathNotFound, dos_name);
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      fail(kPathNotFound, dos_name);
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      fail(kDiskFull, dos_name);
-    case ENOMEM:
-      fail(kOutOfMemory, dos_name);
-    default:
-      fail(kAccessError, dos_name);
-  }
-}
-
-// 0 when all bytes were written, else the errno of the failed write.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+std::size_t read_some(Handle handle, char* into, std::size_t size, Error& error) {
+  const ssize_t got = TEMP_FAILURE_RETRY(read(fd_of(handle), into, size));
+  if (got >= 0) return static_cast<std::size_t>(got);
+  error = last_error();
   return 0;
 }
 
-// A file-size limit must show as a failed write ("Disk full"), not end the
-// process with a signal.
-void keep_writes_from_signalling() {
-  static bool done = false;
-  if (!done) {
-    signal(SIGXFSZ, SIG_IGN);
-    done = true;
-  }
+std::size_t read_some_at(Handle handle, std::uint64_t offset, char* into, std::size_t size,
+                         Error& error) {
+  const ssize_t got =
+      TEMP_FAILURE_RETRY(pread(fd_of(handle), into, size, static_cast<off_t>(offset)));
+  if (got >= 0) return static_cast<std::size_t>(got);
+  error = last_error();
+  return 0;
 }
 
-mode_t mode_for_new_files() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-void close_handle(std::intptr_t& handle) {
-  if (handle >= 0) close(static_cast<int>(handle));
-  handle = -1;
-}
-
-// mkstemp, made again when a signal interrupts it. It fills in the name's
-// last six characters, which a new attempt needs as "XXXXXX" again.
-int create_temporary(std::vector<char>& name) {
-  const std::vector<char> pattern = name;
-  for (;;) {
-    const int fd = mkstemp(name.data());
-    if (fd >= 0 || errno != EINTR) return fd;
-    name = pattern;
-  }
-}
-
-// The board's files are regular files; anything else under their names is
-// refused: a FIFO would hold the run until some program wrote to it, a
-// device such as /dev/zero would never end. So that a FIFO is refused
-// rather than waited for, files are opened without waiting (O_NONBLOCK),
-// which changes nothing for a regular file.
-constexpr int kWithoutWaiting = O_NONBLOCK;
-
-void refuse_unless_regular_file(int fd, const std::string& dos_name) {
+std::uint64_t length_of(Handle handle, Error& error) {
   struct stat info {};
-  if (TEMP_FAILURE_RETRY(fstat(fd, &info)) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    fail(kAccessError, dos_name);
-  }
+  if (TEMP_FAILURE_RETRY(fstat(fd_of(handle), &info)) != 0) error = last_error();
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
-// A file without any write permission bit is one the sysop has made
-// read-only; root, whom permissions do not stop, keeps it as well.
-void refuse_if_read_only(const std::optional<struct stat>& old, const std::string& dos_name) {
-  if (old && !S_ISLNK(old->st_mode) && (old->st_mode & 0222) == 0) fail(kAccessError, dos_name);
+std::size_t write_some(Handle handle, std::string_view bytes, Error& error) {
+  const ssize_t written = TEMP_FAILURE_RETRY(write(fd_of(handle), bytes.data(), bytes.size()));
+  if (written >= 0) return static_cast<std::size_t>(written);
+  error = last_error();
+  return 0;
+}
+
+Error rewind(Handle handle) {
+  return lseek(fd_of(handle), 0, SEEK_SET) == 0 ? 0 : last_error();
+}
+
+Error end_file_at(Handle handle, std::uint64_t size) {
+  return TEMP_FAILURE_RETRY(ftruncate(fd_of(handle), static_cast<off_t>(size))) == 0 ? 0
+                                                                                     : last_error();
+}
+
+void close(Handle& handle) {
+  if (handle >= 0) ::close(fd_of(handle));
+  handle = kNoHandle;
+}
+
+// --- files made to replace another ------------------------------------------
+
+Handle create_temporary_beside(const std::string& path, std::string& temporary, Error& error) {
+  const std::string directory = directory_part(path);
+  const std::string pattern = directory + "." + path.substr(directory.size()) + ".XXXXXX";
+  const int fd = create_held_temporary(pattern, temporary, error);
+  return fd < 0 ? kNoHandle : fd;
+}
+
+// mkstemp's six characters are letters and digits.
+bool is_temporary_name_of(std::string_view name, std::string_view file_name) {
+  if (name.size() != file_name.size() + 8 || name[0] != '.' ||
+      name.substr(1, file_name.size()) != file_name || name[file_name.size() + 1] != '.') {
+    return false;
+  }
+  for (const char c : name.substr(file_name.size() + 2)) {
+    const bool letter_or_digit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter_or_digit) return false;
+  }
+  return true;
+}
+
+// Never a link, a FIFO or another user's file: only a regular file that
+// this runner may open and lock, and only while the name still stands for
+// the locked file.
+void remove_if_abandoned(const std::string& path) {
+  const int fd =
+      TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kWithoutWaiting));
+  if (fd < 0) return;
+  bool named = false;
+  if (fail_unless_regular(fd) == 0 && TEMP_FAILURE_RETRY(flock(fd, LOCK_EX | LOCK_NB)) == 0 &&
+      names_open_file(fd, path, named) == 0 && named) {
+    unlink(path.c_str());
+  }
+  ::close(fd);
 }
 
 // A regular file's permission bits and group go to the file that replaces
 // it; setuid, setgid and sticky never do. A symbolic link's target is not
 // looked at: the link is replaced by a file with the mode of a new file.
 // The group is kept where the runner may set it, and left otherwise.
-// 0 when done, else the errno of the failure.
-int take_over_mode_and_group(int fd, const std::optional<struct stat>& old) {
-  if (!old || !S_ISREG(old->st_mode)) {
-    return TEMP_FAILURE_RETRY(fchmod(fd, mode_for_new_files())) == 0 ? 0 : errno;
+Error take_over_attributes(Handle handle, const Status& old) {
+  const int fd = fd_of(handle);
+  if (!old.regular) {
+    return TEMP_FAILURE_RETRY(fchmod(fd, mode_for_new_files())) == 0 ? 0 : last_error();
   }
-  if (TEMP_FAILURE_RETRY(fchown(fd, static_cast<uid_t>(-1), old->st_gid)) != 0 && errno != EPERM) {
-    return errno;
+  if (TEMP_FAILURE_RETRY(fchown(fd, static_cast<uid_t>(-1), old.group)) != 0 && errno != EPERM) {
+    return last_error();
   }
-  return TEMP_FAILURE_RETRY(fchmod(fd, old->st_mode & 0777)) == 0 ? 0 : errno;
+  return TEMP_FAILURE_RETRY(fchmod(fd, old.mode)) == 0 ? 0 : last_error();
 }
 
-// The board has not written this file yet: it is started empty, as the
-// board itself would find it, but only where nothing stands at the name.
-// O_EXCL follows no link, so a dangling link there ("Path/File access
-// error") cannot make the run create a file wherever it points.
-int create_missing_file(const std::string& path, const std::string& dos_name) {
-  int fd = TEMP_FAILURE_RETRY(open(path.c_str(),
-                                   O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | kWithoutWaiting,
-                                   mode_for_new_files()));
-  if (fd >= 0) note_new_entry(path);
-  if (fd >= 0 || errno != EEXIST) return fd;
-  // The board's own file, created in between, or a link that leads nowhere.
-  fd = TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting));
-  if (fd < 0 && errno == ENOENT) fail(kAccessError, dos_name);
-  return fd;
+Error flush(Handle handle) {
+  return TEMP_FAILURE_RETRY(fsync(fd_of(handle))) == 0 ? 0 : last_error();
 }
 
-// A file or a symbolic link at the name gives way to the scratch file;
-// anything else there, such as a FIFO, a device or a directory, ends the run.
-void refuse_unless_file_or_link(const std::string& name) {
-  const std::optional<struct stat> there = status_of(name, name, false);
-  if (there && !S_ISREG(there->st_mode) && !S_ISLNK(there->st_mode)) fail(kAccessError, name);
+Error rename_over(const std::string& from, const std::string& to) {
+  return TEMP_FAILURE_RETRY(rename(from.c_str(), to.c_str())) == 0 ? 0 : last_error();
 }
 
-// Removes the scratch file's name if it still stands for this file; a name
-// that another run's file took over, or that is gone, is left. 0 when done,
-// else the errno of the failure.
-int remove_if_still_there(const ScratchFile& file) {
-  struct stat ours {};
-  struct stat named {};
-  if (TEMP_FAILURE_RETRY(fstat(static_cast<int>(file.handle), &ours)) != 0) return errno;
-  if (TEMP_FAILURE_RETRY(lstat(file.name.c_str(), &named)) != 0) return errno == ENOENT ? 0 : errno;
-  if (named.st_dev != ours.st_dev || named.st_ino != ours.st_ino) return 0;
-  if (TEMP_FAILURE_RETRY(unlink(file.name.c_str())) != 0 && errno != ENOENT) return errno;
-  return 0;
-}
-
-// Up to `size` bytes from `offset` on; fewer only at the end of the file.
-std::size_t read_bytes_at(std::intptr_t handle, const std::string& name, std::uint64_t offset,
-                          void* into, std::size_t size) {
-  char* bytes = static_cast<char*>(into);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = pread(static_cast<int>(handle), bytes + done, size - done,
-                              static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      fail_with_errno(error, name, name);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
-std::uint64_t length_of_open_file(std::intptr_t handle, const std::string& name) {
-  struct stat info {};
-  if (TEMP_FAILURE_RETRY(fstat(static_cast<int>(handle), &info)) != 0) {
-    int error = errno;
-    fail_with_errno(error, name, name);
-  }
-  return static_cast<std::uint64_t>(info.st_size);
-}
-
-}  // namespace
-
-BinaryFile::~BinaryFile() {
-  close_handle(handle);
-}
-
-TextFile::~TextFile() {
-  close_handle(handle);
-}
-
-bool file_exists(const std::string& dos_name) {
-  const std::optional<struct stat> info = status_of(host_path(dos_name), dos_name);
-  return info && !S_ISDIR(info->st_mode);
-}
-
-void delete_file(const std::string& dos_name) {
-  std::string path = host_path(dos_name);
-  if (TEMP_FAILURE_RETRY(unlink(path.c_str())) != 0) {
-    int error = errno;
-    fail_with_errno(error, path, dos_name);
-  }
-  note_deleted_entry(path);
-}
-
-ScratchFile::~ScratchFile() {
-  if (handle >= 0) remove_if_still_there(*this);
-  close_handle(handle);
+void flush_directory_of(const std::string& path) {
+  const int fd =
+      TEMP_FAILURE_RETRY(open(parent_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd < 0) return;
+  TEMP_FAILURE_RETRY(fsync(fd));
+  ::close(fd);
 }
 
 // Made under a name of its own, exclusively (no link followed, no file that
 // was there opened), then renamed into place: a rename replaces a file or a
 // link itself, never what a link points to, in one step, so whatever another
 // user puts at the name in between is replaced too, never written through.
-ScratchFile create_scratch_file(const std::string& name) {
-  keep_writes_from_signalling();
-  refuse_unless_file_or_link(name);
-  const std::string pattern = "." + name + ".XXXXXX";
-  std::vector<char> temporary(pattern.begin(), pattern.end());
-  temporary.push_back('\0');
-  const int fd = create_temporary(temporary);
-  if (fd < 0) {
-    int error = errno;
-    fail_with_errno(error, name, name);
+// A file or a symbolic link at the name gives way; anything else there, such
+// as a FIFO, a device or a directory, ends the run.
+Handle create_scratch(const std::string& name, Error& error) {
+  const Status there = status_of(name, name, false);
+  if (there.exists && !there.regular && !there.link) fail(kAccessError, name);
+  std::string temporary;
+  const int fd = create_held_temporary("." + name + ".XXXXXX", temporary, error);
+  if (fd < 0) return kNoHandle;
+  error = rename_over(temporary, name);
+  if (error == 0) return fd;
+  unlink(temporary.c_str());
+  ::close(fd);
+  return kNoHandle;
+}
+
+// A name that another run's file took over, or that is gone, is left.
+Error remove_if_still_named(Handle handle, const std::string& name) {
+  bool named = false;
+  if (const Error error = names_open_file(fd_of(handle), name, named)) return error;
+  if (named && TEMP_FAILURE_RETRY(unlink(name.c_str())) != 0 && errno != ENOENT) {
+    return last_error();
   }
-  if (TEMP_FAILURE_RETRY(rename(temporary.data(), name.c_str())) != 0) {
-    int error = errno;
-    unlink(temporary.data());
-    close(fd);
-    fail_with_errno(error, name, name);
-  }
-  ScratchFile file;
-  file.handle = fd;
-  file.name = name;
-  return file;
+  return 0;
 }
 
-void write_scratch_file(ScratchFile& file, std::string_view bytes) {
-  const int fd = static_cast<int>(file.handle);
-  int error = lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno;
-  // Written over the old bytes and then cut to length, so that the first
-  // line is the program's even when someone appends at the same moment.
-  if (error == 0) error = write_all(fd, bytes);
-  if (error == 0 && TEMP_FAILURE_RETRY(ftruncate(fd, static_cast<off_t>(bytes.size()))) != 0) {
-    error = errno;
-  }
-  if (error != 0) fail_with_errno(error, file.name, file.name);
+Error close_scratch(Handle& handle, const std::string& name) {
+  const Error error = remove_if_still_named(handle, name);
+  close(handle);
+  return error;
 }
 
-void delete_scratch_file(ScratchFile& file) {
-  int error = remove_if_still_there(file);
-  close_handle(file.handle);
-  if (error != 0) fail_with_errno(error, file.name, file.name);
+// --- the turn in the current directory --------------------------------------
+
+// An advisory lock on the directory itself: every run takes the same one,
+// whatever the batch file's state, and a run that dies gives it back.
+Handle open_turn_of_current_directory() {
+  const int fd = TEMP_FAILURE_RETRY(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd < 0 ? kNoHandle : fd;
 }
 
-void replace_file(const std::string& dos_name, std::string_view bytes) {
-  keep_writes_from_signalling();
-  std::string path = host_path(dos_name);
-  const std::optional<struct stat> old = status_of(path, dos_name, false);
-  refuse_if_read_only(old, dos_name);
-  std::string directory = parent_of(path);
-  std::string temporary_name = directory + "/." + name_in_directory(path) + ".XXXXXX";
-  std::vector<char> temporary(temporary_name.begin(), temporary_name.end());
-  temporary.push_back('\0');
-  int fd = create_temporary(temporary);
-  if (fd < 0) {
-    int error = errno;
-    fail_with_errno(error, path, dos_name);
-  }
-  int error = take_over_mode_and_group(fd, old);
-  if (error == 0) error = write_all(fd, bytes);
-  if (error == 0 && TEMP_FAILURE_RETRY(fsync(fd)) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && TEMP_FAILURE_RETRY(rename(temporary.data(), path.c_str())) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary.data());
-    fail_with_errno(error, path, dos_name);
-  }
-  note_new_entry(path);
-  int directory_fd =
-      TEMP_FAILURE_RETRY(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory_fd >= 0) {
-    TEMP_FAILURE_RETRY(fsync(directory_fd));
-    close(directory_fd);
-  }
+Turn try_to_take_turn(Handle handle) {
+  if (flock(fd_of(handle), LOCK_EX | LOCK_NB) == 0) return Turn::taken;
+  return errno == EWOULDBLOCK || errno == EINTR ? Turn::held : Turn::unusable;
 }
 
-BinaryFile open_binary(const std::string& dos_name) {
-  std::string path = host_path(dos_name);
-  int fd = TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting));
-  if (fd < 0 && errno == ENOENT && is_directory(parent_of(path), dos_name)) {
-    fd = create_missing_file(path, dos_name);
-  }
-  if (fd < 0) {
-    int error = errno;
-    fail_with_errno(error, path, dos_name);
-  }
-  refuse_unless_regular_file(fd, dos_name);
-  BinaryFile file;
-  file.handle = fd;
-  file.name = dos_name;
-  return file;
+// Closing the directory gives the lock back.
+void give_turn_back(Handle& handle) {
+  close(handle);
 }
 
-std::uint64_t file_length(const BinaryFile& file) {
-  return length_of_open_file(file.handle, file.name);
+// --- clock, environment, console --------------------------------------------
+
+std::uint64_t milliseconds_now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec / 1'000'000);
 }
 
-void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-  const std::size_t done = read_bytes_at(file.handle, file.name, offset, out, size);
-  std::fill(out + done, out + size, std::uint8_t{0});
+void pause_milliseconds(int milliseconds) {
+  const timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+  nanosleep(&pause, nullptr);
 }
 
-void close_binary(BinaryFile& file) {
-  close_handle(file.handle);
+void local_date(int& month, int& day, int& year) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  month = local.tm_mon + 1;
+  day = local.tm_mday;
+  year = local.tm_year + 1900;
 }
 
-TextFile open_text(const std::string& dos_name) {
-  std::string path = host_path(dos_name);
-  int fd = TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_CLOEXEC | kWithoutWaiting));
-  if (fd < 0) {
-    int error = errno;
-    fail_with_errno(error, path, dos_name);
-  }
-  refuse_unless_regular_file(fd, dos_name);
-  TextFile file;
-  file.handle = fd;
-  file.name = dos_name;
-  file.buffer.resize(kTextBufferSize);
-  return file;
+Handle standard_output() {
+  return STDOUT_FILENO;
 }
 
-TextFile read_back(const ScratchFile& scratch) {
-  int fd = fcntl(static_cast<int>(scratch.handle), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) {
-    int error = errno;
-    if (fd >= 0) close(fd);
-    fail_with_errno(error, scratch.name, scratch.name);
-  }
-  TextFile file;
-  file.handle = fd;
-  file.name = scratch.name;
-  file.buffer.resize(kTextBufferSize);
-  return file;
+Handle standard_error() {
+  return STDERR_FILENO;
 }
 
-std::size_t read_some(const TextFile& file, char* into, std::size_t size) {
-  for (;;) {
-    ssize_t got = read(static_cast<int>(file.handle), into, size);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) {
-      int error = errno;
-      fail_with_errno(error, file.name, file.name);
-    }
-  }
-}
+const char* const kLineEnd = "\n";
 
-void close_text(TextFile& file) {
-  close_handle(file.handle);
-}
+}  // namespace last10ca::platform::system
 
-std::size_t read_text_bytes_at(const TextFile& file, std::uint64_t offset, char* into,
-                               std::size_t size) {
-  return read_bytes_at(file.handle, file.name, offset, into, size);
-}
+namespace last10ca::platform {
 
-std::uint64_t text_file_length(const TextFile& file) {
-  return length_of_open_file(file.handle, file.name);
+void start_program() {
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 std::optional<std::string> environment_variable(const std::string& name) {
   if (const char* value = std::getenv(name.c_str())) return std::string(value);
-  std::string wanted = upper_case(name);
+  const std::string wanted = upper_case(name);
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view pair(*entry);
-    std::size_t equals = pair.find('=');
+    const std::string_view pair(*entry);
+    const std::size_t equals = pair.find('=');
     if (equals != std::string_view::npos && upper_case(pair.substr(0, equals)) == wanted) {
       return std::string(pair.substr(equals + 1));
     }
   }
   return std::nullopt;
-}
-
-NameMemory::~NameMemory() {
-  if (held && --remembered.holders == 0) remembered = RememberedNames{};
-}
-
-NameMemory remember_names_for_this_run() {
-  NameMemory memory;
-  memory.held = true;
-  ++remembered.holders;
-  return memory;
-}
-
-void note_home_directory_spelling(const std::string& home_directory, const std::string& spelling) {
-  if (!names_are_remembered()) return;
-  std::vector<std::string> home = components_of(home_directory);
-  if (is_absolute(home_directory) != is_absolute(spelling) ||
-      components_of(upper_case(spelling)) != home) {
-    return;
-  }
-  remembered.home_components = std::move(home);
-  remembered.home_spelling = components_of(spelling);
-  remembered.home_is_absolute = is_absolute(spelling);
-}
-
-CurrentDirectoryTurn::CurrentDirectoryTurn(CurrentDirectoryTurn&& other) noexcept
-    : handle(other.handle) {
-  other.handle = -1;
-}
-// Closing the directory gives the lock back.
-CurrentDirectoryTurn::~CurrentDirectoryTurn() {
-  close_handle(handle);
-}
-
-// An advisory lock on the directory itself: every run takes the same one,
-// whatever the batch file's state, and a run that dies gives it back. Anyone
-// who may read the directory may take it too, and keep it: so it is asked
-// for without waiting, again and again, until the time is up.
-CurrentDirectoryTurn take_turn_in_current_directory() {
-  CurrentDirectoryTurn turn;
-  int fd = TEMP_FAILURE_RETRY(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd < 0) return turn;
-  const auto given_up = std::chrono::steady_clock::now() + std::chrono::seconds(kTurnWaitSeconds);
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= given_up) {
-      close(fd);
-      return turn;
-    }
-    const timespec pause{0, 2'000'000};
-    nanosleep(&pause, nullptr);
-  }
-  turn.handle = fd;
-  return turn;
-}
-
-std::string todays_date() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year + 1900);
-  return text;
-}
-
-void report_error(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  write_all(2, text);
-}
-
-void show_text(std::string_view text) {
-  write_all(1, text);
 }
 
 }  // namespace last10ca::platform

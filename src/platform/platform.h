@@ -1,7 +1,8 @@
 // Everything the program asks of the operating system: files named by DOS
-// names, the command-interpreter step, the clock and the console. One source
-// file per operating system implements it (platform-posix.cpp,
-// platform-win32.cpp); CMake picks the one that fits.
+// names, the command-interpreter step, the clock and the console. The rules
+// are written once (files.cpp, names.cpp, batch.cpp) on top of the system's
+// own calls (system.h), which one source file per operating system makes
+// (platform-posix.cpp, platform-win32.cpp); CMake picks the one that fits.
 //
 // A DOS name is a directory text followed by a file name, as the program
 // forms it ("C:\PCE\LASTCALL.DAT", "/SRV/BBS/PCE\LASTCALL.DAT"), or a bare
@@ -9,12 +10,24 @@
 // both separate components and each component is matched case-insensitively
 // against the directory's entries.
 //
+// What each group offers:
+// - names: the memory of one run's directories, passed to every call that
+//   resolves a DOS name;
+// - files: existence, deletion, the whole-file replace (with the removal of
+//   what killed runs left), the scratch file of one step, raw bytes at
+//   offsets, and text read line by line;
+// - command interpreter: the batch step carried out in process, environment
+//   variables, and the turn that runs in one current directory take;
+// - program start, clock and console: the setting made once, today's date,
+//   and lines on standard output and standard error.
+//
 // Every failing operation throws RunError (error.h); a system call that a
-// signal interrupts is made again.
+// signal interrupts is made again. start_program comes first.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,50 +37,49 @@ namespace last10ca::platform {
 
 // --- names ------------------------------------------------------------------
 
-// A run names all its files in the same few directories. While a NameMemory
-// is held, each directory of a DOS name is resolved once and each directory
-// of the host is listed at most once; the files the program itself creates
-// or deletes are kept in step. A file that another program creates during
-// the run under a spelling of other case is seen from the next run on.
-// Without a NameMemory every name is resolved afresh. The run holds one
-// from its start to its end.
-struct NameMemory {
-  bool held = false;
-
-  NameMemory() = default;
-  NameMemory(NameMemory&& other) noexcept;
-  NameMemory& operator=(NameMemory&&) = delete;
-  ~NameMemory();
+// What a run knows of the names of its few directories. Each directory of a
+// DOS name is resolved once and each directory of the host is listed at most
+// once; the files the program itself creates or deletes are kept in step. A
+// file that another program creates during the run under a spelling of other
+// case is seen from the next run on. The run owns one from its start to its
+// end and passes it to every call that resolves a name; a new one knows
+// nothing yet. Windows matches names itself and keeps nothing in it.
+struct Names {
+  std::map<std::string, std::string> directories;            // DOS directory -> host directory
+  std::map<std::string, std::vector<std::string>> listings;  // host directory -> its entries
+  std::vector<std::string> home_components;                  // as the home directory text has them
+  std::vector<std::string> home_spelling;                    // as pcexpress gave them
+  bool home_is_absolute = false;
 };
-
-NameMemory remember_names_for_this_run();
 
 // The home directory text and the value of pcexpress it was made from,
 // before upper-casing. On a host whose names have case, a directory that
 // may be passed through but not listed is found by that spelling, since the
-// upper-cased text matches none of its entries. Kept while names are
-// remembered.
-void note_home_directory_spelling(const std::string& home_directory, const std::string& spelling);
+// upper-cased text matches none of its entries.
+void note_home_directory_spelling(Names& names, const std::string& home_directory,
+                                  const std::string& spelling);
 
 // --- files ------------------------------------------------------------------
 
 // A file that exists and is neither hidden nor a system file. Only the
 // system's word that the name does not exist makes it missing; any other
 // failure to look (a disk error) throws "Path/File access error".
-bool file_exists(const std::string& dos_name);
+bool file_exists(Names& names, const std::string& dos_name);
 
-void delete_file(const std::string& dos_name);
+void delete_file(Names& names, const std::string& dos_name);
 
 // Replaces the file as a whole: the bytes go to a temporary file in the same
-// directory, which is renamed over the old file once complete. When anything
-// fails the old file stays as it was and the temporary file is removed.
+// directory, which reaches the disk and is then renamed over the old file.
+// When anything fails the old file stays as it was and the temporary file is
+// removed. Temporary files of this name that runs killed before they ended
+// left behind are removed first; those of runs still going are left.
 // A read-only file ("Path/File access error") is kept as it is: on POSIX one
 // without any write permission bit, for every user, root included; on
 // Windows one with the read-only attribute. A symbolic link at the name is
 // never followed: the link itself is replaced by a regular file with the
 // mode of a new file. A regular file's permission bits (never setuid, setgid
 // or sticky) and, where the runner may set it, its group carry over.
-void replace_file(const std::string& dos_name, std::string_view bytes);
+void replace_file(Names& names, const std::string& dos_name, std::string_view bytes);
 
 // A file of the program's own in the current directory that lives for one
 // step only: the batch file of the home directory lookup. Its name is taken
@@ -88,7 +100,8 @@ struct ScratchFile {
   ~ScratchFile();
 };
 
-ScratchFile create_scratch_file(const std::string& name);
+// Temporary names of it that killed runs left are removed first.
+ScratchFile create_scratch_file(Names& names, const std::string& name);
 // The bytes become the file's whole content.
 void write_scratch_file(ScratchFile& file, std::string_view bytes);
 // Deletes the file and closes it. A name that no longer stands for this
@@ -109,10 +122,15 @@ struct BinaryFile {
 };
 
 // Opens for reading; a missing file is created empty first.
-BinaryFile open_binary(const std::string& dos_name);
+BinaryFile open_binary(Names& names, const std::string& dos_name);
+// Opens an existing file for reading, for raw bytes at offsets (read_bytes).
+BinaryFile open_for_offset_reads(Names& names, const std::string& dos_name);
 std::uint64_t file_length(const BinaryFile& file);
 // Fills `size` bytes from `offset`; bytes past the end of the file read as 0.
 void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, std::size_t size);
+// Up to `size` bytes from `offset`; fewer only at the end of the file, 0
+// there.
+std::size_t read_bytes(const BinaryFile& file, std::uint64_t offset, char* into, std::size_t size);
 void close_binary(BinaryFile& file);
 
 // The longest line that read_line gives; no real log or history line comes
@@ -138,7 +156,7 @@ struct TextFile {
   ~TextFile();
 };
 
-TextFile open_text(const std::string& dos_name);
+TextFile open_text(Names& names, const std::string& dos_name);
 // The scratch file as it stands now, read from its start through a handle of
 // its own, so no name is looked up again.
 TextFile read_back(const ScratchFile& scratch);
@@ -150,12 +168,6 @@ bool end_of_text(TextFile& file);
 // is left. The view stays valid until the next call on `file`.
 std::string_view read_line(TextFile& file);
 void close_text(TextFile& file);
-// For scans that split and cut the lines themselves: the file's raw bytes
-// from `offset` into the caller's buffer, past whatever `file` has buffered.
-// Fewer than `size` only at the end of the file; 0 there.
-std::size_t read_text_bytes_at(const TextFile& file, std::uint64_t offset, char* into,
-                               std::size_t size);
-std::uint64_t text_file_length(const TextFile& file);
 
 // --- command interpreter ----------------------------------------------------
 
@@ -193,7 +205,11 @@ struct CurrentDirectoryTurn {
 // most.
 CurrentDirectoryTurn take_turn_in_current_directory();
 
-// --- clock and console ------------------------------------------------------
+// --- program start, clock and console ---------------------------------------
+
+// Once, before anything else: a file-size limit then shows as a failed
+// write ("Disk full") instead of ending the process with a signal.
+void start_program();
 
 // Today's local date as mm-dd-yyyy.
 std::string todays_date();

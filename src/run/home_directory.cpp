@@ -12,11 +12,11 @@ std::string home_directory_from(std::string_view captured_line) {
   return home;
 }
 
-std::string look_up_home_directory() {
+std::string look_up_home_directory(platform::Names& names) {
   // Runs started together in this directory all use the one batch file name.
   const platform::CurrentDirectoryTurn turn = platform::take_turn_in_current_directory();
   // Deleted on every way out of this step, a failure's included.
-  platform::ScratchFile batch = platform::create_scratch_file(kBatchFileName);
+  platform::ScratchFile batch = platform::create_scratch_file(names, kBatchFileName);
   platform::write_scratch_file(batch, kBatchLine);
   platform::run_batch_file(batch, kBatchLine);
   platform::TextFile captured = platform::read_back(batch);
@@ -31,7 +31,7 @@ std::string look_up_home_directory() {
   std::string home = home_directory_from(line);
   // The upper-cased text names no directory of a host whose names have case
   // where a directory cannot be listed; the platform then takes this one.
-  platform::note_home_directory_spelling(home, trim_blanks(line));
+  platform::note_home_directory_spelling(names, home, trim_blanks(line));
   return home;
 }
 

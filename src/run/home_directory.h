@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace last10ca {
 
 inline constexpr const char* kBatchFileName = "PCEPATH.BAT";
@@ -14,7 +16,7 @@ inline constexpr const char* kBatchLine = "@echo %pcexpress% >PCEPATH.BAT\r\n";
 
 // Upper case, blanks trimmed, ending in a backslash. Throws "Path not found"
 // when pcexpress is unset or blank.
-std::string look_up_home_directory();
+std::string look_up_home_directory(platform::Names& names);
 
 // The captured line turned into the home directory text.
 std::string home_directory_from(std::string_view captured_line);

@@ -30,6 +30,7 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char* argv[]) {
   using namespace last10ca;
+  platform::start_program();
   std::string_view first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h" || first == "/?") {
     platform::show_text(kUsage);

@@ -32,9 +32,7 @@ void start_run(WorkingState& state) {
 }
 
 void run(WorkingState& state) {
-  // Every step names its files in the same few directories.
-  const platform::NameMemory names = platform::remember_names_for_this_run();
-  state.home_directory = look_up_home_directory();
+  state.home_directory = look_up_home_directory(state.names);
   start_run(state);
   load_history(state);
   scan_caller_log(state);

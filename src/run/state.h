@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace last10ca {
 
 inline constexpr int kBulletinRows = 10;  // slots 1 to 10
@@ -53,6 +55,9 @@ struct WorkingState {
   DailyTotals todays_totals;
   std::string yesterdays_date;
   DailyTotals yesterdays_totals;
+  // What the run has learnt of its directories' names. Every step that
+  // resolves a name adds to it, those that only read the state included.
+  mutable platform::Names names;
 };
 
 }  // namespace last10ca

@@ -460,14 +460,14 @@ void scan_long_line(LogScan& scan, std::string_view line, std::uint64_t at, std:
 // file or a byte 26), a read area at a time. A line that a read cuts off is
 // moved before the read area, so that every read goes to the same aligned
 // place; of a line longer than kLongestLine only that much is kept.
-void read_log(LogScan& scan, const platform::TextFile& log, const ReadBuffer& buffer) {
+void read_log(LogScan& scan, const platform::BinaryFile& log, const ReadBuffer& buffer) {
   char* const area = buffer.read_area;
   std::uint64_t offset = 0;      // of the next read
   std::size_t carried = 0;       // bytes of an unfinished line before the read area
   std::uint64_t carried_at = 0;  // where that line starts
   bool carried_is_cut = false;   // it is longer than kLongestLine
   for (;;) {
-    std::size_t got = platform::read_text_bytes_at(log, offset, area, kReadSize);
+    std::size_t got = platform::read_bytes(log, offset, area, kReadSize);
     bool text_ends = got < kReadSize;
     if (const void* mark = std::memchr(area, 26, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(mark) - area);
@@ -508,14 +508,14 @@ void read_log(LogScan& scan, const platform::TextFile& log, const ReadBuffer& bu
 
 // Whether the last read area of the log holds the resume line with a line
 // after it: then the credit pass waits for the resume line.
-bool resume_line_near_end(const platform::TextFile& log, const ReadBuffer& buffer,
+bool resume_line_near_end(const platform::BinaryFile& log, const ReadBuffer& buffer,
                           std::optional<LineStartSearch>& search, std::string_view resume_line) {
   // The last read area's worth, from an aligned place.
   constexpr std::size_t kAlignment = std::min(kPage, kReadSize);
-  const std::uint64_t length = platform::text_file_length(log);
+  const std::uint64_t length = platform::file_length(log);
   const std::uint64_t start =
       length > kReadSize ? (length - kReadSize + kAlignment - 1) / kAlignment * kAlignment : 0;
-  const std::size_t got = platform::read_text_bytes_at(log, start, buffer.read_area, kReadSize);
+  const std::size_t got = platform::read_bytes(log, start, buffer.read_area, kReadSize);
   std::string_view tail(buffer.read_area, got);
   tail = tail.substr(0, tail.find('\x1a'));
   if (start > 0) {
@@ -535,7 +535,7 @@ bool may_be_in_log(std::string_view resume_line) {
   return !resume_line.empty() && resume_line.size() <= kLongestLine && !contains(resume_line, "\n");
 }
 
-LogScan scan_from_resume_line(const CreditPlan& plan, const platform::TextFile& log,
+LogScan scan_from_resume_line(const CreditPlan& plan, const platform::BinaryFile& log,
                               const ReadBuffer& buffer, const std::string& resume_line) {
   LogScan scan{plan, {}, {}, false, {}, 0, 0};
   if (!may_be_in_log(resume_line)) {
@@ -565,9 +565,9 @@ void apply_credits(WorkingState& state, const LogScan& scan, std::uint64_t from)
 
 void scan_log(WorkingState& state, const CreditPlan& plan, const ReadBuffer& buffer, int node) {
   const std::string log_name = transfer_log_name(state.home_directory, node);
-  if (!platform::file_exists(log_name)) return;
+  if (!platform::file_exists(state.names, log_name)) return;
   std::string& resume_line = state.resume_lines[node];
-  platform::TextFile log = platform::open_text(log_name);
+  platform::BinaryFile log = platform::open_for_offset_reads(state.names, log_name);
   LogScan scan = scan_from_resume_line(plan, log, buffer, resume_line);
   if (resume_line_found(scan)) {
     apply_credits(state, scan, scan.resume.at);
@@ -579,7 +579,7 @@ void scan_log(WorkingState& state, const CreditPlan& plan, const ReadBuffer& buf
     read_log(full, log, buffer);
     apply_credits(state, full, 0);
   }
-  platform::close_text(log);
+  platform::close_binary(log);
   resume_line = state.callers[1].last_transfer_line;
 }
 
