@@ -36,8 +36,6 @@ constexpr int kNodes = kHighestNode + 1;
 
 // --- the model --------------------------------------------------------------
 
-constexpr std::size_t kLongestLine = 32767;
-
 // The lines of a log: the text cut at a byte 26, split at LF with a CR
 // right before it dropped, a last line without LF kept, and each line cut
 // to its first 32,767 bytes.

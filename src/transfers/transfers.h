@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run/state.h"
+#include "transfers/credit_rules.h"
 
 namespace last10ca {
 
@@ -20,7 +21,5 @@ std::string kilobytes_text(std::uint32_t bytes);
 // line.
 void scan_transfer_logs(WorkingState& state);
 std::string transfer_log_name(const std::string& home_directory, int node);
-// The cps column a credited line gives.
-std::string cps_column(std::string_view line);
 
 }  // namespace last10ca
