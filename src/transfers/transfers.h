@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
 #include "run/state.h"
 #include "transfers/credit_rules.h"
 
@@ -14,6 +15,8 @@ inline constexpr const char* kDailyStatisticsName = "BBS.DAT";
 
 // Sets all five of today's totals.
 void read_daily_totals(WorkingState& state);
+// The same from a BBS.DAT that is open already.
+void take_daily_totals(WorkingState& state, const platform::BinaryFile& file);
 // Whole kilobytes, exact halves to the even number, as decimal digits.
 std::string kilobytes_text(std::uint32_t bytes);
 
