@@ -48,6 +48,10 @@ std::string bytes_text(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
+std::string lines_text(long count) {
+  return std::to_string(count) + (count == 1 ? " line names " : " lines name ");
+}
+
 std::string host_file_text(std::intptr_t handle) {
   const std::string name = platform::host_name_of_open_file(handle);
   return name.empty() ? std::string() : "    host file: " + visible(name);
@@ -181,8 +185,8 @@ void explain_caller_log(WorkingState& state, Explanation& explanation) {
   scan_caller_records(state, *log);
   platform::close_binary(*log);
   explanation.records = records_in(length);
-  say(explanation, "  " + std::to_string(explanation.records) +
-                       " records read, from offset " + std::to_string(window_start(length)));
+  say(explanation, "  " + std::to_string(explanation.records) + " records read, from offset " +
+                       std::to_string(window_start(length)));
 }
 
 void explain_daily_totals(WorkingState& state, Explanation& explanation) {
@@ -212,8 +216,8 @@ void say_log(const WorkingState& state, const LogWalk& log, Explanation& explana
     say(explanation, "  " + name + ": missing, skipped; resume line unchanged");
     return;
   }
-  say(explanation, "  " + name + ": " + bytes_text(log.length) + ", " +
-                       std::to_string(log.lines) + " lines");
+  say(explanation,
+      "  " + name + ": " + bytes_text(log.length) + ", " + std::to_string(log.lines) + " lines");
   if (!log.host_name.empty()) say(explanation, "    host file: " + visible(log.host_name));
   if (log.resume_line_before.empty()) {
     say(explanation, "    resume line empty: every line is credited");
@@ -228,7 +232,7 @@ void say_log(const WorkingState& state, const LogWalk& log, Explanation& explana
   } else {
     say(explanation, "    resume line not found: every line is credited");
   }
-  say(explanation, "    resume line afterwards: " +
+  say(explanation, "    resume line afterwards (slot 1's last credited line): " +
                        (log.resume_line_after.empty() ? std::string("empty")
                                                       : shown_line(log.resume_line_after)));
 }
@@ -274,22 +278,22 @@ void say_no_credit(const CreditNames& names, int slot, const CallerRow& row,
                             : "    no credit: no U or D mark (no upload or download)");
     return;
   }
-  const std::string name = visible(names.uploader[slot].empty() ? names.downloader[slot]
-                                                                : names.uploader[slot]);
+  const std::string name =
+      visible(names.uploader[slot].empty() ? names.downloader[slot] : names.uploader[slot]);
   if (evidence.naming_lines == 0) {
     say(explanation, "    no credit: no line of any log names " + name);
     return;
   }
   if (evidence.inside_lines == 0) {
-    say(explanation, "    no credit: " + std::to_string(evidence.naming_lines) +
-                         " lines name " + name + ", none within the call");
+    say(explanation,
+        "    no credit: " + lines_text(evidence.naming_lines) + name + ", none within the call");
     say(explanation, "    nearest: " + line_place(evidence.nearest_outside) + ", " +
                          away_text(evidence.minutes_away) + ":");
     say(explanation, "      " + shown_line(evidence.nearest_outside.text));
     return;
   }
-  say(explanation, "    no credit: " + std::to_string(evidence.inside_lines) + " lines name " +
-                       name + " within the call, with " + missing_markers(names, slot));
+  say(explanation, "    no credit: " + lines_text(evidence.inside_lines) + name +
+                       " within the call, with " + missing_markers(names, slot));
   say(explanation, "    the last: " + line_place(evidence.last_inside) + ":");
   say(explanation, "      " + shown_line(evidence.last_inside.text));
 }
@@ -297,23 +301,23 @@ void say_no_credit(const CreditNames& names, int slot, const CallerRow& row,
 void say_row(const WorkingState& state, const CreditNames& names, int slot, int shown_as,
              Explanation& explanation) {
   const CallerRow& row = state.callers[slot];
-  const std::string number = "  row " + std::to_string(shown_as) + " (slot " +
-                             std::to_string(slot) + ")";
+  const std::string number =
+      "  row " + std::to_string(shown_as) + " (slot " + std::to_string(slot) + ")";
   if (slot > explanation.records) {
     say(explanation, number + ": placeholder row, no call in the caller log");
     return;
   }
   say(explanation, number + ": node " + visible(row.node) + ", " + visible(row.time_on) + " to " +
                        visible(row.time_off) + (row.new_user == 1 ? ", new user" : ""));
-  say(explanation, "    handle " + visible(handle_as_logged(row)) + ", marks" +
-                       marks_of(names, slot));
+  say(explanation,
+      "    handle " + visible(handle_as_logged(row)) + ", marks" + marks_of(names, slot));
   const RowEvidence& evidence = explanation.walk.rows[slot];
   if (evidence.credited.node == -1) {
     say_no_credit(names, slot, row, explanation);
     return;
   }
-  say(explanation, "    credited: " + line_place(evidence.credited) + ", cps " +
-                       visible(evidence.cps) + ":");
+  say(explanation,
+      "    credited: " + line_place(evidence.credited) + ", cps " + visible(evidence.cps) + ":");
   say(explanation, "      " + shown_line(evidence.credited.text));
 }
 
@@ -329,9 +333,9 @@ void explain_rows(const WorkingState& state, Explanation& explanation) {
 // --- totals and what a run writes ----------------------------------------------------
 
 std::string totals_text(const DailyTotals& totals) {
-  return number_digits(totals.calls) + " calls, DL KB " + visible(totals.download_kb) +
-         ", UL KB " + visible(totals.upload_kb) + ", " + number_digits(totals.downloads) +
-         " downloads, " + number_digits(totals.uploads) + " uploads";
+  return number_digits(totals.calls) + " calls, DL KB " + visible(totals.download_kb) + ", UL KB " +
+         visible(totals.upload_kb) + ", " + number_digits(totals.downloads) + " downloads, " +
+         number_digits(totals.uploads) + " uploads";
 }
 
 void explain_totals(const WorkingState& state, Explanation& explanation) {
@@ -346,8 +350,8 @@ void explain_totals(const WorkingState& state, Explanation& explanation) {
 void explain_writes(const WorkingState& state, Explanation& explanation) {
   say(explanation, "");
   say(explanation, "Files a run would write (this one writes none)");
-  say(explanation, std::string("  ") + kBulletinName + " in the current directory: " +
-                       bytes_text(bulletin_text(state).size()));
+  say(explanation, std::string("  ") + kBulletinName +
+                       " in the current directory: " + bytes_text(bulletin_text(state).size()));
   say(explanation, "  " + visible(state.home_directory + kHistoryFileName) + ": " +
                        bytes_text(history_text(state).size()));
   for (const std::string& name : explanation.created) {

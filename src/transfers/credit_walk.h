@@ -28,11 +28,11 @@ struct LogLine {
 // What the walk saw of one row's handle, over every credited part of every
 // log. A row's name is its handle as credit_rules.h matches it.
 struct RowEvidence {
-  LogLine credited;  // the last line credited to the row
-  std::string cps;   // the figure that line gave
-  long naming_lines = 0;  // lines that hold the row's name
-  long inside_lines = 0;  // of them, those whose time fits the call
-  LogLine last_inside;    // the last of those, which then lacks the row's marker
+  LogLine credited;         // the last line credited to the row
+  std::string cps;          // the figure that line gave
+  long naming_lines = 0;    // lines that hold the row's name
+  long inside_lines = 0;    // of them, those whose time fits the call
+  LogLine last_inside;      // the last of those, which then lacks the row's marker
   LogLine nearest_outside;  // of the naming lines outside the call, the closest
   long minutes_away = 0;    // how far it lies from the call; negative: before
 };
@@ -62,8 +62,7 @@ struct TransferWalk {
 // was found so far when a log cannot be read.
 void walk_transfer_logs(WorkingState& state, TransferWalk& walk);
 // One node's log, for a caller that tells each log as it goes.
-void walk_transfer_log(WorkingState& state, const CreditNames& names, int node,
-                       TransferWalk& walk);
+void walk_transfer_log(WorkingState& state, const CreditNames& names, int node, TransferWalk& walk);
 
 // The distance in minutes of a clock value (hour * 100 + minute) from a
 // call: 0 inside it, negative before it, positive after it.
