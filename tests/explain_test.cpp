@@ -216,7 +216,11 @@ TEST(Explain, RowsWithoutCreditSayWhyAndMissingFilesStayMissing) {
   const std::string& report = result.output;
   expect_credited(board, report, 7, 1, "13:10 Good Gail", "2400");
   expect_reason(report, 8, "no line of any log names \"NOBODY LOGGED\"");
-  expect_reason(report, 9, "1 line names \"CAPS CARL\" within the call, with no \" up \"");
+  expect_reason(report, 9, "1 line names \"CAPS CARL\" within the call,");
+  for (const char* part :
+       {"but with no \" up \" (the row is marked U); the last:", "    UDLOG1.TXT line 3:"}) {
+    EXPECT_NE(row_report(report, 9).find(part), std::string::npos) << row_report(report, 9);
+  }
   // One minute past the call: outside it, and the nearest.
   expect_reason(report, 10, "1 line names \"LATE LARRY\", none within the call");
   EXPECT_NE(row_report(report, 10).find("nearest: UDLOG1.TXT line 2, 1 minute after the call"),

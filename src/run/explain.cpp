@@ -216,8 +216,8 @@ void say_log(const WorkingState& state, const LogWalk& log, Explanation& explana
     say(explanation, "  " + name + ": missing, skipped; resume line unchanged");
     return;
   }
-  say(explanation,
-      "  " + name + ": " + bytes_text(log.length) + ", " + std::to_string(log.lines) + " lines");
+  say(explanation, "  " + name + ": " + bytes_text(log.length) + ", " + std::to_string(log.lines) +
+                       (log.lines == 1 ? " line" : " lines"));
   if (!log.host_name.empty()) say(explanation, "    host file: " + visible(log.host_name));
   if (log.resume_line_before.empty()) {
     say(explanation, "    resume line empty: every line is credited");
@@ -260,7 +260,7 @@ std::string missing_markers(const CreditNames& names, int slot) {
   const bool up = !names.uploader[slot].empty();
   const bool down = !names.downloader[slot].empty();
   if (up && down) return "neither \" up \" nor \" down \"";
-  return up ? "no \" up \" (the row has U)" : "no \" down \" (the row has D)";
+  return up ? "no \" up \" (the row is marked U)" : "no \" down \" (the row is marked D)";
 }
 
 std::string away_text(long minutes) {
@@ -292,9 +292,10 @@ void say_no_credit(const CreditNames& names, int slot, const CallerRow& row,
     say(explanation, "      " + shown_line(evidence.nearest_outside.text));
     return;
   }
-  say(explanation, "    no credit: " + lines_text(evidence.inside_lines) + name +
-                       " within the call, with " + missing_markers(names, slot));
-  say(explanation, "    the last: " + line_place(evidence.last_inside) + ":");
+  say(explanation,
+      "    no credit: " + lines_text(evidence.inside_lines) + name + " within the call,");
+  say(explanation, "    but with " + missing_markers(names, slot) + "; the last:");
+  say(explanation, "    " + line_place(evidence.last_inside) + ":");
   say(explanation, "      " + shown_line(evidence.last_inside.text));
 }
 

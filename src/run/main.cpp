@@ -15,7 +15,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: last10ca [--explain]\n"
+    "Usage: last10ca\n"
+    "       last10ca --explain\n"
     "Writes LAST10CA.ANS, the last-callers bulletin of a DOS BBS, into the\n"
     "current directory. Reads the board's LASTCALL.DAT, BBS.DAT and UDLOG0.TXT\n"
     "to UDLOG9.TXT in the directory that the environment variable pcexpress\n"
