@@ -248,16 +248,25 @@ std::string last_line(const std::string& output) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-TEST(Explain, UnsetVariableFailsAsARunFailsAndLeavesNoScratchFile) {
+// An unset variable, and one that names no directory (where a run fails
+// creating the missing caller log).
+TEST(Explain, BoardWithoutADirectoryFailsAsARunFailsAndLeavesNoScratchFile) {
   TempDir current;
-  const auto before = snapshot(current.path);
-  const RunResult explained = run_last10ca(current.str(), nullptr, "", {"--explain"});
-  EXPECT_EQ(snapshot(current.path), before);
-  const RunResult normal = run_last10ca(current.str(), nullptr);
-  EXPECT_EQ(explained.exit_code, 1);
-  EXPECT_EQ(explained.exit_code, normal.exit_code);
-  EXPECT_EQ(last_line(explained.output), last_line(normal.output)) << explained.output;
-  EXPECT_NE(explained.output.find("pcexpress: not set"), std::string::npos) << explained.output;
+  const std::string no_directory = current.str() + "/no/such/board";
+  const struct {
+    const char* home;
+    const char* told;
+  } cases[] = {{nullptr, "pcexpress: not set"}, {no_directory.c_str(), "no directory found at"}};
+  for (const auto& c : cases) {
+    const auto before = snapshot(current.path);
+    const RunResult explained = run_last10ca(current.str(), c.home, "", {"--explain"});
+    EXPECT_EQ(snapshot(current.path), before);
+    const RunResult normal = run_last10ca(current.str(), c.home);
+    EXPECT_EQ(explained.exit_code, 1);
+    EXPECT_EQ(explained.exit_code, normal.exit_code);
+    EXPECT_EQ(last_line(explained.output), last_line(normal.output)) << explained.output;
+    EXPECT_NE(explained.output.find(c.told), std::string::npos) << explained.output;
+  }
 }
 
 #ifndef _WIN32

@@ -35,7 +35,9 @@ struct Explanation {
   std::vector<std::string> created;  // files a run would create empty
   std::string yesterday_from;
   std::string today_from;
-  int records = 0;  // caller log records read into slots 1 on
+  int records = 0;               // caller log records read into slots 1 on
+  std::string spelling;          // of the home directory, as pcexpress gave it
+  bool home_has_a_file = false;  // a file was found there: the directory exists
   TransferWalk walk;
 };
 
@@ -97,7 +99,9 @@ void explain_home_directory(WorkingState& state, Explanation& explanation) {
                        " was skipped: pcexpress is read directly");
   const std::optional<std::string> value = platform::environment_variable("pcexpress");
   say(explanation, "  pcexpress: " + (value ? visible(*value) : std::string("not set")));
-  state.home_directory = home_directory_of_captured_line(captured_line(value.value_or("")));
+  const std::string line = captured_line(value.value_or(""));
+  state.home_directory = home_directory_of_captured_line(line);
+  explanation.spelling = trim_blanks(line);
   say(explanation, "  home directory: " + visible(state.home_directory));
 }
 
@@ -133,6 +137,7 @@ void explain_history(WorkingState& state, Explanation& explanation) {
     explanation.yesterday_from = "the first-run defaults (no history file)";
     return;
   }
+  explanation.home_has_a_file = true;
   {
     platform::TextFile file = platform::open_text(name);
     say(explanation, "  " + visible(name) + ": " + bytes_text(platform::text_file_length(file)));
@@ -156,9 +161,17 @@ void explain_history(WorkingState& state, Explanation& explanation) {
 
 // --- caller log and daily totals ---------------------------------------------------
 
+// A run creates a missing binary file, which fails where the home
+// directory names no directory. Where no file of the board was found there,
+// and pcexpress spells no directory, the run fails so.
 void say_missing(Explanation& explanation, const std::string& name) {
+  if (!explanation.home_has_a_file && !platform::directory_spelled_exists(explanation.spelling)) {
+    say(explanation, "  no directory found at " + visible(explanation.spelling));
+    fail(kPathNotFound, name);
+  }
   say(explanation, "  " + visible(name) + ": missing: a run creates it empty");
   explanation.created.push_back(name);
+  explanation.home_has_a_file = true;
 }
 
 int records_in(std::uint64_t length) {
@@ -179,6 +192,7 @@ void explain_caller_log(WorkingState& state, Explanation& explanation) {
     say(explanation, "  no records: all ten rows stay placeholder rows");
     return;
   }
+  explanation.home_has_a_file = true;
   const std::uint64_t length = platform::file_length(*log);
   say(explanation, "  " + visible(name) + ": " + bytes_text(length));
   say_host_file(explanation, log->handle);
@@ -381,7 +395,7 @@ std::string visible(std::string_view text) {
 
 void explain_run(WorkingState& state, std::string& report) {
   const platform::NameMemory names = platform::remember_names_for_this_run();
-  Explanation explanation{report, {}, {}, {}, 0, {}};
+  Explanation explanation{report, {}, {}, {}, 0, {}, false, {}};
   say(explanation, "last10ca --explain: what a run reads and finds; no file is written");
   say(explanation, "");
   explain_home_directory(state, explanation);
