@@ -27,7 +27,7 @@ namespace testing_support {
 struct Limits {
   std::optional<rlim_t> file_size;  // bytes any one file may reach
   bool unprivileged = false;        // as nobody when the test runs as root
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments = {};
 };
 
 // The binary in `current` with pcexpress set to `home`, started directly so
