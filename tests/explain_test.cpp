@@ -166,26 +166,32 @@ CallerFields caller(const std::string& handle, const std::string& on, const std:
   return fields;
 }
 
-// Four calls and each reason why a row gets no credit, beside one credit.
-// Node 2's log and BBS.DAT are missing; the history file's resume line for
-// node 1 stands at its second line.
+// Five calls and each reason why a row gets no credit, beside one credit.
+// Node 2's log and BBS.DAT are missing; the history file's resume lines for
+// nodes 1 and 3 stand at their logs' second lines.
 struct ReasonsBoard : Board {
   ReasonsBoard() {
     write_caller_log(home / "LASTCALL.DAT",
                      {caller_record(caller("Late Larry", "10:00", "10:30", true, false)),
                       caller_record(caller("Caps Carl", "11:00", "11:30", true, false)),
                       caller_record(caller("Nobody Logged", "12:00", "12:30", false, true)),
-                      caller_record(caller("Good Gail", "13:00", "13:30", false, true))});
+                      caller_record(caller("Good Gail", "13:00", "13:30", false, true)),
+                      caller_record(caller("J\x81rgen", "14:00", "14:30", false, true))});
     write_bytes(home / "UDLOG1.TXT",
                 "12-22-2026 13:05 good gail down OLD.ZIP conf:0 999 cps\r\n"
                 "12-22-2026 10:31 late larry up LATE.ZIP conf:0 1800 cps\r\n"
                 "12-22-2026 11:10 CAPS CARL UP BIG.ZIP conf:0 2100 cps\r\n"
                 "12-22-2026 13:10 Good Gail down NEW.ZIP conf:1 2400 cps\r\n");
+    // Node 3's resume line is its second line: the first names J\x81rgen.
+    write_bytes(home / "UDLOG3.TXT",
+                "12-22-2026 14:05 j\x81rgen down X.ZIP conf:0 1 cps\r\n"
+                "12-22-2026 14:10 someone down Y.ZIP conf:0 1 cps\r\n"
+                "12-22-2026 14:15 someone down Z.ZIP conf:0 1 cps\r\n");
     std::string history;
     const std::vector<std::string> lines = {
         "12-22-2026 10:31 late larry up LATE.ZIP conf:0 1800 cps",
         "",
-        "",
+        "12-22-2026 14:10 someone down Y.ZIP conf:0 1 cps",
         "",
         "",
         "",
@@ -226,7 +232,12 @@ TEST(Explain, RowsWithoutCreditSayWhyAndMissingFilesStayMissing) {
   EXPECT_NE(row_report(report, 10).find("nearest: UDLOG1.TXT line 2, 1 minute after the call"),
             std::string::npos)
       << row_report(report, 10);
-  for (int row = 1; row <= 6; ++row) {
+  expect_reason(report, 6, "no line of any log names \"J<81>RGEN\"");
+  for (const char* part :
+       {"(1 line names it before a resume line", "(the handle has bytes above 127"}) {
+    EXPECT_NE(row_report(report, 6).find(part), std::string::npos) << row_report(report, 6);
+  }
+  for (int row = 1; row <= 5; ++row) {
     EXPECT_NE(row_report(report, row).find("placeholder row"), std::string::npos) << row;
   }
   EXPECT_NE(report.find("UDLOG2.TXT\": missing, skipped"), std::string::npos);

@@ -54,6 +54,13 @@ std::string lines_text(long count) {
   return std::to_string(count) + (count == 1 ? " line names " : " lines name ");
 }
 
+bool has_byte_above_127(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) > 127) return true;
+  }
+  return false;
+}
+
 std::string host_file_text(std::intptr_t handle) {
   const std::string name = platform::host_name_of_open_file(handle);
   return name.empty() ? std::string() : "    host file: " + visible(name);
@@ -292,10 +299,18 @@ void say_no_credit(const CreditNames& names, int slot, const CallerRow& row,
                             : "    no credit: no U or D mark (no upload or download)");
     return;
   }
-  const std::string name =
-      visible(names.uploader[slot].empty() ? names.downloader[slot] : names.uploader[slot]);
+  const std::string& raw_name =
+      names.uploader[slot].empty() ? names.downloader[slot] : names.uploader[slot];
+  const std::string name = visible(raw_name);
   if (evidence.naming_lines == 0) {
     say(explanation, "    no credit: no line of any log names " + name);
+    if (evidence.naming_lines_before_resume > 0) {
+      say(explanation, "    (" + lines_text(evidence.naming_lines_before_resume) +
+                           "it before a resume line, where no line is credited)");
+    }
+    if (has_byte_above_127(raw_name)) {
+      say(explanation, "    (the handle has bytes above 127: a log may spell them otherwise)");
+    }
     return;
   }
   if (evidence.inside_lines == 0) {

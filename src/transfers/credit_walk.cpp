@@ -47,6 +47,16 @@ void note_naming_line(RowEvidence& row, const CallWindow& call, const LogLine& l
   }
 }
 
+// A line that is not credited, as it stands before the resume line: which
+// rows it would have named.
+void note_line_before_resume(TransferWalk& walk, const CreditNames& names, std::string_view text) {
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    if ((names.named & slot_bit(slot)) != 0 && contains_name(text, row_name(names, slot))) {
+      ++walk.rows[slot].naming_lines_before_resume;
+    }
+  }
+}
+
 // Every line from the first credited one on: what it credits, and which rows
 // it names.
 void credit_log(WorkingState& state, TransferWalk& walk, const CreditNames& names,
@@ -58,7 +68,10 @@ void credit_log(WorkingState& state, TransferWalk& walk, const CreditNames& name
   long number = 0;
   while (!platform::end_of_text(file)) {
     const std::string_view text = platform::read_line(file);
-    if (++number < log.credited_from) continue;
+    if (++number < log.credited_from) {
+      note_line_before_resume(walk, names, text);
+      continue;
+    }
     const LineCredit credit = line_credit(names, text);
     for (int slot = 1; slot <= kBulletinRows; ++slot) {
       if ((names.named & slot_bit(slot)) == 0 || !contains_name(text, row_name(names, slot))) {

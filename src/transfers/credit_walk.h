@@ -28,13 +28,14 @@ struct LogLine {
 // What the walk saw of one row's handle, over every credited part of every
 // log. A row's name is its handle as credit_rules.h matches it.
 struct RowEvidence {
-  LogLine credited;         // the last line credited to the row
-  std::string cps;          // the figure that line gave
-  long naming_lines = 0;    // lines that hold the row's name
-  long inside_lines = 0;    // of them, those whose time fits the call
-  LogLine last_inside;      // the last of those, which then lacks the row's marker
-  LogLine nearest_outside;  // of the naming lines outside the call, the closest
-  long minutes_away = 0;    // how far it lies from the call; negative: before
+  LogLine credited;                     // the last line credited to the row
+  std::string cps;                      // the figure that line gave
+  long naming_lines = 0;                // lines that hold the row's name
+  long naming_lines_before_resume = 0;  // such lines before a log's resume line
+  long inside_lines = 0;                // of them, those whose time fits the call
+  LogLine last_inside;                  // the last of those, which then lacks the row's marker
+  LogLine nearest_outside;              // of the naming lines outside the call, the closest
+  long minutes_away = 0;                // how far it lies from the call; negative: before
 };
 
 // One node's log.
