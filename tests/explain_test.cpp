@@ -147,6 +147,14 @@ TEST(Explain, SampleBoardShowsEachRowsCreditedLineOrWhyItHasNone) {
   expect_credited(board, report, 8, 1, "21:47 dark star up", "1422");
   expect_credited(board, report, 9, 3, "21:31 THEMIDNIGHTRAMBLER up", " 228");
   expect_credited(board, report, 10, 2, "21:38 professor frink down", "3287");
+  // The bulletin and history file it computed are those the run then wrote.
+  EXPECT_NE(
+      report.find("LAST10CA.ANS in the current directory: " +
+                  std::to_string(read_bytes(board.current / "LAST10CA.ANS").size()) + " bytes"),
+      std::string::npos);
+  EXPECT_NE(report.find("last10ca.dat\": " +
+                        std::to_string(read_bytes(board.home / "last10ca.dat").size()) + " bytes"),
+            std::string::npos);
   EXPECT_NE(report.find("PCEPATH.BAT was skipped"), std::string::npos);
   EXPECT_NE(report.find("UDLOG0.TXT\": missing, skipped"), std::string::npos);
   EXPECT_NE(report.find("missing: a first run"), std::string::npos);
