@@ -267,15 +267,22 @@ std::string last_line(const std::string& output) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-// An unset variable, and one that names no directory (where a run fails
-// creating the missing caller log).
+// An unset variable, one that names no directory (where a run fails
+// creating the missing caller log), and a directory in the caller log's
+// place.
 TEST(Explain, BoardWithoutADirectoryFailsAsARunFailsAndLeavesNoScratchFile) {
   TempDir current;
   const std::string no_directory = current.str() + "/no/such/board";
+  // A directory where the caller log should be, which a run cannot read.
+  TempDir board;
+  fs::create_directory(board / "LASTCALL.DAT");
+  const std::string directory_as_log = board.str();
   const struct {
     const char* home;
     const char* told;
-  } cases[] = {{nullptr, "pcexpress: not set"}, {no_directory.c_str(), "no directory found at"}};
+  } cases[] = {{nullptr, "pcexpress: not set"},
+               {no_directory.c_str(), "no directory found at"},
+               {directory_as_log.c_str(), "LASTCALL.DAT\": a directory, not a file"}};
   for (const auto& c : cases) {
     const auto before = snapshot(current.path);
     const RunResult explained = run_last10ca(current.str(), c.home, "", {"--explain"});

@@ -169,12 +169,17 @@ void explain_history(WorkingState& state, Explanation& explanation) {
 // --- caller log and daily totals ---------------------------------------------------
 
 // A run creates a missing binary file, which fails where the home
-// directory names no directory. Where no file of the board was found there,
-// and pcexpress spells no directory, the run fails so.
-void say_missing(Explanation& explanation, const std::string& name) {
+// directory names no directory: where no file of the board was found there
+// and pcexpress spells no directory, the run fails so. A directory under
+// the file's own name is no file either, and a run cannot read it.
+void say_missing(Explanation& explanation, const std::string& name, const char* file_name) {
   if (!explanation.home_has_a_file && !platform::directory_spelled_exists(explanation.spelling)) {
     say(explanation, "  no directory found at " + visible(explanation.spelling));
     fail(kPathNotFound, name);
+  }
+  if (platform::directory_spelled_exists(explanation.spelling + "\\" + file_name)) {
+    say(explanation, "  " + visible(name) + ": a directory, not a file");
+    fail(kAccessError, name);
   }
   say(explanation, "  " + visible(name) + ": missing: a run creates it empty");
   explanation.created.push_back(name);
@@ -195,7 +200,7 @@ void explain_caller_log(WorkingState& state, Explanation& explanation) {
   say(explanation, std::string("Caller log ") + kCallerLogName);
   std::optional<platform::BinaryFile> log = platform::open_binary_if_present(name);
   if (!log) {
-    say_missing(explanation, name);
+    say_missing(explanation, name, kCallerLogName);
     say(explanation, "  no records: all ten rows stay placeholder rows");
     return;
   }
@@ -216,7 +221,7 @@ void explain_daily_totals(WorkingState& state, Explanation& explanation) {
   say(explanation, std::string("Daily totals ") + kDailyStatisticsName);
   std::optional<platform::BinaryFile> file = platform::open_binary_if_present(name);
   if (!file) {
-    say_missing(explanation, name);
+    say_missing(explanation, name, kDailyStatisticsName);
     // An empty file reads as zeros.
     state.todays_totals = DailyTotals{0, kilobytes_text(0), kilobytes_text(0), 0, 0};
     explanation.today_from = std::string(kDailyStatisticsName) + ", missing: all zero";
