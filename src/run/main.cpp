@@ -58,10 +58,10 @@ int main(int argc, char* argv[]) {
     }
     return 0;
   } catch (const RunError& error) {
-    platform::show_text(report);
+    if (!report.empty()) platform::show_text(report);
     platform::report_error("last10ca: " + error.name + ": " + error.subject);
   } catch (const std::bad_alloc&) {
-    platform::show_text(report);
+    if (!report.empty()) platform::show_text(report);
     platform::report_error(std::string("last10ca: ") + kOutOfMemory);
   }
   return 1;
