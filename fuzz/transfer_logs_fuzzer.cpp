@@ -24,6 +24,7 @@
 #include "fuzz_support.h"
 #include "platform/text.h"
 #include "run/run.h"
+#include "transfers/credit_walk.h"
 #include "transfers/name_search.h"
 #include "transfers/transfers.h"
 
@@ -35,8 +36,6 @@ using fuzzing::visible;
 constexpr int kNodes = kHighestNode + 1;
 
 // --- the model --------------------------------------------------------------
-
-constexpr std::size_t kLongestLine = 32767;
 
 // The lines of a log: the text cut at a byte 26, split at LF with a CR
 // right before it dropped, a last line without LF kept, and each line cut
@@ -172,6 +171,25 @@ std::string resume_line_for(const std::string& line, const std::optional<std::st
   return lines.empty() ? line : lines[static_cast<unsigned char>(line[1]) % lines.size()];
 }
 
+// The plain walk of `last10ca --explain` must credit as the scan did.
+void check_walk(WorkingState walked, const WorkingState& scanned) {
+  TransferWalk walk;
+  walk_transfer_logs(walked, walk);
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    FUZZ_EXPECT(walked.callers[slot].last_transfer_line == scanned.callers[slot].last_transfer_line,
+                "slot " + std::to_string(slot) + ": walk's last transfer line " +
+                    visible(walked.callers[slot].last_transfer_line));
+    FUZZ_EXPECT(
+        walked.callers[slot].cps == scanned.callers[slot].cps,
+        "slot " + std::to_string(slot) + ": walk's cps " + visible(walked.callers[slot].cps));
+  }
+  for (int node = 0; node < kNodes; ++node) {
+    FUZZ_EXPECT(walked.resume_lines[node] == scanned.resume_lines[node],
+                "walk's resume line of node " + std::to_string(node) + " " +
+                    visible(walked.resume_lines[node]));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -203,9 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   last10ca::use_search_width(parts[0].size() % 2 != 0 ? last10ca::SearchWidth::portable
                                                       : last10ca::widest_search_width());
 
-  WorkingState model = state;
+  const WorkingState model_start = state;
+  WorkingState model = model_start;
   model_scan(model, logs);
   scan_transfer_logs(state);
+  check_walk(model_start, state);
 
   for (int slot = 1; slot <= kBulletinRows; ++slot) {
     const CallerRow& row = state.callers[slot];

@@ -87,7 +87,7 @@ TEST_P(AnsweredWithoutARun, PrintsItsTextExitsZeroAndTouchesNoFile) {
         << result.output;
     for (const char* named :
          {"LAST10CA.ANS", "LASTCALL.DAT", "BBS.DAT", "UDLOG0.TXT", "last10ca.dat", "pcexpress",
-          "--version", "man last10ca", "SYSOP.md"}) {
+          "--version", "--explain", "man last10ca", "SYSOP.md"}) {
       EXPECT_NE(result.output.find(named), std::string::npos) << named << " in\n" << result.output;
     }
   }

@@ -102,6 +102,11 @@ std::uint32_t bytes_uploaded(const CallerRecord& record) {
 void scan_caller_log(WorkingState& state) {
   platform::BinaryFile log =
       platform::open_binary(state.names, state.home_directory + kCallerLogName);
+  scan_caller_records(state, log);
+  platform::close_binary(log);
+}
+
+void scan_caller_records(WorkingState& state, const platform::BinaryFile& log) {
   const std::uint64_t length = platform::file_length(log);
   // A record counts once its node and handle length bytes are in the file;
   // the rest of a cut-off record reads as zeros.
@@ -111,7 +116,6 @@ void scan_caller_log(WorkingState& state) {
     fill_current_slot(record, state);
     advance_slot(state);
   }
-  platform::close_binary(log);
 }
 
 }  // namespace last10ca

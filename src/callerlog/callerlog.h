@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "run/state.h"
 
 namespace last10ca {
@@ -24,6 +25,8 @@ std::uint64_t window_start(std::uint64_t log_length);
 
 // Decodes, figures and composes every record of the window into slots 1 on.
 void scan_caller_log(WorkingState& state);
+// The same over a log that is open already.
+void scan_caller_records(WorkingState& state, const platform::BinaryFile& log);
 
 // Node, handle, location, times and flags of one record into a row. The
 // texts have their control bytes blanked, so no caller can send escape

@@ -331,6 +331,26 @@ BinaryFile open_for_offset_reads(Names& names, const std::string& dos_name) {
   return binary_file(open_existing(host_path(names, dos_name), dos_name), dos_name);
 }
 
+std::optional<BinaryFile> open_binary_if_present(Names& names, const std::string& dos_name) {
+  const std::string path = host_path(names, dos_name);
+  system::Error error = 0;
+  const system::Handle handle = system::open_for_reading(path, error);
+  if (handle != system::kNoHandle) return binary_file(handle, dos_name);
+  if (!system::means_missing(error)) system::fail_with(error, path, dos_name);
+  // open_binary creates the file only where nothing stands at the name (a
+  // link that leads nowhere is refused) and in a directory that exists.
+  if (system::status_of(path, dos_name, false).exists) fail(kAccessError, dos_name);
+  const std::string directory = system::directory_part(path);
+  if (!directory.empty() && !system::status_of(directory, dos_name, true).directory) {
+    system::fail_with(error, path, dos_name);
+  }
+  return std::nullopt;
+}
+
+std::string host_name_of(Names& names, const std::string& dos_name) {
+  return host_path(names, dos_name);
+}
+
 std::uint64_t file_length(const BinaryFile& file) {
   system::Error error = 0;
   const std::uint64_t length = system::length_of(file.handle, error);

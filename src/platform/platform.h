@@ -133,6 +133,14 @@ void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, st
 std::size_t read_bytes(const BinaryFile& file, std::uint64_t offset, char* into, std::size_t size);
 void close_binary(BinaryFile& file);
 
+// For a run that only tells what it finds and changes nothing
+// (last10ca --explain): the file opened as open_binary opens it, or nothing
+// where open_binary would create it empty. What makes open_binary fail
+// without creating anything fails here in the same way.
+std::optional<BinaryFile> open_binary_if_present(Names& names, const std::string& dos_name);
+// The host's name of the file that a DOS name stands for.
+std::string host_name_of(Names& names, const std::string& dos_name);
+
 // The longest line that read_line gives; no real log or history line comes
 // near it, and a longer one is damage (a crash's tail of zeros).
 inline constexpr std::size_t kLongestLine = 32767;

@@ -23,6 +23,10 @@ std::string look_up_home_directory(platform::Names& names) {
   std::string line(platform::read_line(captured));
   platform::close_text(captured);
   platform::delete_scratch_file(batch);
+  return home_directory_of_captured_line(names, line);
+}
+
+std::string home_directory_of_captured_line(platform::Names& names, const std::string& line) {
   // Without the variable every file would be looked for, and created, in
   // the root directory.
   if (trim_blanks(line).empty()) {

@@ -41,11 +41,9 @@ std::string kilobytes_at(const FieldBytes& bytes, std::size_t file_offset) {
   return kilobytes_text(little_endian_value(bytes, file_offset, 4));
 }
 
-FieldBytes read_field_bytes(platform::Names& names, const std::string& file_name) {
+FieldBytes field_bytes(const platform::BinaryFile& file) {
   FieldBytes bytes{};
-  platform::BinaryFile file = platform::open_binary(names, file_name);
   platform::read_at(file, kFieldsOffset, bytes.data(), bytes.size());
-  platform::close_binary(file);
   return bytes;
 }
 
@@ -62,8 +60,14 @@ std::string kilobytes_text(std::uint32_t bytes) {
 }
 
 void read_daily_totals(WorkingState& state) {
-  const FieldBytes bytes =
-      read_field_bytes(state.names, state.home_directory + kDailyStatisticsName);
+  platform::BinaryFile file =
+      platform::open_binary(state.names, state.home_directory + kDailyStatisticsName);
+  take_daily_totals(state, file);
+  platform::close_binary(file);
+}
+
+void take_daily_totals(WorkingState& state, const platform::BinaryFile& file) {
+  const FieldBytes bytes = field_bytes(file);
   DailyTotals& today = state.todays_totals;
   today.calls = count_at(bytes, kCallsOffset);
   today.downloads = count_at(bytes, kDownloadsOffset);

@@ -33,6 +33,7 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "run/state.h"
+#include "transfers/credit_rules.h"
 #include "transfers/name_search.h"
 #include "transfers/transfers.h"
 
@@ -49,43 +50,18 @@ namespace last10ca {
 
 namespace {
 
-constexpr std::size_t kLongestLine = 32767;
 constexpr std::size_t kReadSize = LAST10CA_SCAN_READ_SIZE;
 constexpr std::size_t kPage = 4096;
 // Before the read area: the start of a line that the previous read cut off.
 constexpr std::size_t kCarryRoom = (kLongestLine / kPage + 1) * kPage;
 constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 
-// Each marker is looked for by one of its letters, which log lines hold far
-// less often than blanks.
-struct Marker {
-  std::string_view text;
-  std::size_t anchor;  // index of the letter looked for first
-};
-constexpr Marker kUploadMarker{" up ", 1};
-constexpr Marker kDownloadMarker{" down ", 3};
-constexpr std::string_view kConferenceMarker = "conf:";
-constexpr std::string_view kNoFigure = "----";
-constexpr std::size_t kCpsWidth = 4;
-// The last four characters of a transfer line are not part of the figure.
-constexpr std::size_t kLineTail = 4;
-
-// Times of day as hh:mm give hour * 100 + minute, so every well-formed time
-// is below this.
-constexpr int kClockTimes = 10000;
-
-using SlotSet = std::uint32_t;
-
 // What the scan needs of the caller table, worked out once per run.
 struct CreditPlan {
+  CreditNames names;
   NameSearch search;  // every slot's names
   // For each well-formed line time, the named slots whose call it falls in.
   std::vector<SlotSet> slots_at_time;
-  std::array<std::string, kBulletinRows + 1> uploader;    // by slot; empty when none
-  std::array<std::string, kBulletinRows + 1> downloader;  // by slot; empty when none
-  SlotSet named_slots = 0;                                // slots with either name
-  std::array<float, kBulletinRows + 1> time_on{};
-  std::array<float, kBulletinRows + 1> time_off{};  // 2400 added for calls past midnight
   std::array<NameSet, kBulletinRows + 1> names_of_slot{};
 };
 
@@ -128,102 +104,12 @@ ReadBuffer read_buffer() {
   return buffer;
 }
 
-SlotSet slot_bit(int slot) {
-  return SlotSet{1} << slot;
-}
-
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-bool contains(std::string_view text, const Marker& marker) {
-  const std::size_t after_anchor = marker.text.size() - marker.anchor;
-  if (text.size() < marker.text.size()) return false;
-  std::size_t at = marker.anchor;
-  const std::size_t last = text.size() - after_anchor;
-  while ((at = text.find(marker.text[marker.anchor], at)) != std::string_view::npos && at <= last) {
-    if (text.substr(at - marker.anchor, marker.text.size()) == marker.text) return true;
-    ++at;
-  }
-  return false;
-}
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Whether the text holds the upper-case name once its a to z are upper case.
-bool contains_name(std::string_view text, std::string_view name) {
-  if (text.size() < name.size()) return false;
-  for (std::size_t at = 0; at + name.size() <= text.size(); ++at) {
-    std::size_t i = 0;
-    while (i < name.size() && upper(text[at + i]) == name[i]) ++i;
-    if (i == name.size()) return true;
-  }
-  return false;
-}
-
-// The colour prefix of a new user's handle is the bulletin's, not the
-// board's: the logs carry the plain handle.
-std::string_view handle_as_logged(const CallerRow& row) {
-  std::string_view handle = row.handle;
-  const std::string_view prefix = kNewUserPrefix;
-  if (row.new_user == 1 && handle.substr(0, prefix.size()) == prefix) {
-    handle.remove_prefix(prefix.size());
-  }
-  return handle;
-}
-
-std::string name_for_matching(const CallerRow& row) {
-  return upper_case(trim_trailing_blanks(handle_as_logged(row)));
-}
-
-// Two characters read as a number, as "7:" gives 7 and "ab" gives 0.
-float clock_value(std::string_view hour, std::string_view minute) {
-  const float hundreds = number_value(hour) * 100;
-  return hundreds + number_value(minute);
-}
-
-float time_of_column(const std::string& column) {
-  return clock_value(left(column, 2), right(column, 2));
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-int two_digits(char tens, char ones) {
-  return (tens - '0') * 10 + (ones - '0');
-}
-
-// `line` holds at least the first 16 bytes of a line.
-bool has_clock_digits(const char* line) {
-  return is_digit(line[11]) && is_digit(line[12]) && is_digit(line[14]) && is_digit(line[15]);
-}
-
-int clock_digits(const char* line) {
-  return two_digits(line[11], line[12]) * 100 + two_digits(line[14], line[15]);
-}
-
-SlotSet slots_fitting_time(const CreditPlan& plan, float time) {
-  SlotSet fitting = 0;
-  for (int slot = 1; slot <= kBulletinRows; ++slot) {
-    if ((plan.named_slots & slot_bit(slot)) != 0 && plan.time_on[slot] <= time &&
-        time <= plan.time_off[slot]) {
-      fitting |= slot_bit(slot);
-    }
-  }
-  return fitting;
-}
-
 // Nearly every line has four digits at the time's place, which the table
 // answers; anything else takes the general number reading, which gives the
 // same value for digits.
 SlotSet slots_fitting_line(const CreditPlan& plan, std::string_view line) {
-  if (line.size() >= 16 && has_clock_digits(line.data())) {
-    return plan.slots_at_time[clock_digits(line.data())];
-  }
-  return slots_fitting_time(plan, clock_value(mid(line, 12, 2), mid(line, 15, 2)));
+  if (has_clock_digits(line)) return plan.slots_at_time[clock_digits(line)];
+  return slots_fitting(plan.names, line_time(line));
 }
 
 // Each distinct name once, with the names that each slot looks for.
@@ -235,7 +121,7 @@ void plan_search(CreditPlan& plan) {
     return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
   };
   for (int slot = 1; slot <= kBulletinRows; ++slot) {
-    for (const std::string* name : {&plan.uploader[slot], &plan.downloader[slot]}) {
+    for (const std::string* name : {&plan.names.uploader[slot], &plan.names.downloader[slot]}) {
       if (!name->empty()) plan.names_of_slot[slot] |= NameSet{1} << index_of(*name);
     }
   }
@@ -244,20 +130,10 @@ void plan_search(CreditPlan& plan) {
 
 CreditPlan credit_plan(const WorkingState& state) {
   CreditPlan plan;
-  for (int slot = 1; slot <= kBulletinRows; ++slot) {
-    const CallerRow& row = state.callers[slot];
-    if (contains(row.actions, "U")) plan.uploader[slot] = name_for_matching(row);
-    if (contains(row.actions, "D")) plan.downloader[slot] = name_for_matching(row);
-    if (!plan.uploader[slot].empty() || !plan.downloader[slot].empty()) {
-      plan.named_slots |= slot_bit(slot);
-    }
-    plan.time_on[slot] = time_of_column(row.time_on);
-    plan.time_off[slot] = time_of_column(row.time_off);
-    if (plan.time_off[slot] < plan.time_on[slot]) plan.time_off[slot] += 2400;
-  }
+  plan.names = credit_names(state);
   plan.slots_at_time.resize(kClockTimes);
   for (int time = 0; time < kClockTimes; ++time) {
-    plan.slots_at_time[time] = slots_fitting_time(plan, static_cast<float>(time));
+    plan.slots_at_time[time] = slots_fitting(plan.names, static_cast<float>(time));
   }
   plan_search(plan);
   return plan;
@@ -271,25 +147,6 @@ NameSet names_of(const CreditPlan& plan, SlotSet slots) {
   return names;
 }
 
-// Of the slots whose call the line's time falls in, those it credits: the
-// uploaders if it is an upload line, the downloaders if it is a download line.
-SlotSet slots_credited(const CreditPlan& plan, std::string_view line, SlotSet fitting) {
-  const bool upload = contains(line, kUploadMarker);
-  const bool download = contains(line, kDownloadMarker);
-  if (!upload && !download) return 0;
-  SlotSet credited = 0;
-  for (int slot = 1; slot <= kBulletinRows; ++slot) {
-    if ((fitting & slot_bit(slot)) == 0) continue;
-    const std::string& uploader = plan.uploader[slot];
-    const std::string& downloader = plan.downloader[slot];
-    if ((upload && !uploader.empty() && contains_name(line, uploader)) ||
-        (download && !downloader.empty() && contains_name(line, downloader))) {
-      credited |= slot_bit(slot);
-    }
-  }
-  return credited;
-}
-
 void record_credits(LogScan& scan, SlotSet slots, std::string_view line, std::uint64_t at) {
   for (int slot = 1; slot <= kBulletinRows; ++slot) {
     if ((slots & slot_bit(slot)) == 0) continue;
@@ -298,36 +155,23 @@ void record_credits(LogScan& scan, SlotSet slots, std::string_view line, std::ui
   }
 }
 
-// The text of the line that starts at `start`: without its LF and a CR
-// right before it, and no longer than kLongestLine. A line that ends the
-// text may lack its LF.
-std::string_view line_text(std::string_view lines, std::size_t start) {
-  const std::size_t line_end = lines.find('\n', start);
-  std::string_view line = lines.substr(start, line_end - start);
-  if (line.size() > kLongestLine) return line.substr(0, kLongestLine);
-  if (line_end != std::string_view::npos && !line.empty() && line.back() == '\r') {
-    line.remove_suffix(1);
-  }
-  return line;
-}
-
 // Whether the time of the line that starts at `start`, which holds a name at
 // `name_at`, falls into none of the open slots' calls, where the bytes show
 // it at once: most lines that name a caller fall outside the call.
 bool outside_open_calls(const CreditPlan& plan, std::string_view lines, std::size_t start,
                         std::size_t name_at, SlotSet open_slots) {
   // The name follows the time's place, so no line end comes before it.
-  return name_at >= start + 16 && has_clock_digits(lines.data() + start) &&
-         (plan.slots_at_time[clock_digits(lines.data() + start)] & open_slots) == 0;
+  return name_at >= start + 16 && has_clock_digits(lines.substr(start)) &&
+         (plan.slots_at_time[clock_digits(lines.substr(start))] & open_slots) == 0;
 }
 
 SlotSet credit_line_at(LogScan& scan, std::string_view lines, std::size_t start, SlotSet open_slots,
                        std::uint64_t offset) {
   const CreditPlan& plan = scan.plan;
-  const std::string_view line = line_text(lines, start);
+  const std::string_view line = line_at(lines, start);
   const SlotSet fitting = slots_fitting_line(plan, line) & open_slots;
   if (fitting == 0) return 0;
-  const SlotSet credited = slots_credited(plan, line, fitting);
+  const SlotSet credited = slots_named_by(plan.names, line, fitting);
   record_credits(scan, credited, line, offset + start);
   return credited;
 }
@@ -344,8 +188,8 @@ void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offs
     const std::size_t line_end =
         found == nullptr ? lines.size()
                          : static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
-    const bool outside = line_end - start >= 16 && has_clock_digits(lines.data() + start) &&
-                         (plan.slots_at_time[clock_digits(lines.data() + start)] & open_slots) == 0;
+    const bool outside = line_end - start >= 16 && has_clock_digits(lines.substr(start)) &&
+                         (plan.slots_at_time[clock_digits(lines.substr(start))] & open_slots) == 0;
     if (!outside) credit_line_at(scan, lines, start, open_slots, offset);
     start = line_end + 1;
   }
@@ -362,7 +206,7 @@ constexpr std::size_t kDenseLineSpacing = 256;
 void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
   const CreditPlan& plan = scan.plan;
   NameSearch search = plan.search;
-  SlotSet open_slots = plan.named_slots;
+  SlotSet open_slots = plan.names.named;
   std::size_t end = lines.size();
   int outside_in_a_row = 0;
   std::size_t outside_from = end;  // where those lines end
@@ -452,7 +296,7 @@ void scan_long_line(LogScan& scan, std::string_view line, std::uint64_t at, std:
   }
   if (at < scan.credit_from) return;
   const SlotSet credited =
-      slots_credited(scan.plan, line, slots_fitting_line(scan.plan, line) & scan.plan.named_slots);
+      slots_named_by(scan.plan.names, line, slots_fitting_line(scan.plan, line));
   record_credits(scan, credited, line, at);
 }
 
@@ -530,11 +374,6 @@ bool resume_line_near_end(const platform::BinaryFile& log, const ReadBuffer& buf
   return point.end != kNowhere && point.end < tail.size();
 }
 
-// A resume line with a LF, or longer than any line, is in no log.
-bool may_be_in_log(std::string_view resume_line) {
-  return !resume_line.empty() && resume_line.size() <= kLongestLine && !contains(resume_line, "\n");
-}
-
 LogScan scan_from_resume_line(const CreditPlan& plan, const platform::BinaryFile& log,
                               const ReadBuffer& buffer, const std::string& resume_line) {
   LogScan scan{plan, {}, {}, false, {}, 0, 0};
@@ -551,15 +390,15 @@ LogScan scan_from_resume_line(const CreditPlan& plan, const platform::BinaryFile
 
 // The resume line counts as found when the log goes on after it.
 bool resume_line_found(const LogScan& scan) {
-  return scan.resume.end != kNowhere && scan.resume.end < scan.text_end;
+  return resume_line_counts(scan.resume.at != kNowhere,
+                            scan.resume.end != kNowhere && scan.resume.end < scan.text_end);
 }
 
 void apply_credits(WorkingState& state, const LogScan& scan, std::uint64_t from) {
   for (int slot = 1; slot <= kBulletinRows; ++slot) {
     const Credit& credit = scan.credits[slot];
     if (credit.at == kNowhere || credit.at < from) continue;
-    state.callers[slot].cps = cps_column(credit.line);
-    state.callers[slot].last_transfer_line = credit.line;
+    credit_row(state.callers[slot], credit.line);
   }
 }
 
@@ -580,26 +419,13 @@ void scan_log(WorkingState& state, const CreditPlan& plan, const ReadBuffer& buf
     apply_credits(state, full, 0);
   }
   platform::close_binary(log);
-  resume_line = state.callers[1].last_transfer_line;
+  resume_line = resume_line_after_log(state);
 }
 
 }  // namespace
 
 std::string transfer_log_name(const std::string& home_directory, int node) {
   return home_directory + "UDLOG" + std::to_string(node) + ".TXT";
-}
-
-// The figure starts after the first blank at or after "conf:" (at the
-// line's start when there is none) and ends at the fifth-last character.
-std::string cps_column(std::string_view line) {
-  const std::size_t conference = line.find(kConferenceMarker);
-  if (conference == std::string_view::npos) return std::string(kNoFigure);
-  const std::size_t blank = line.find(' ', conference);
-  const std::size_t start = blank == std::string_view::npos ? 0 : blank + 1;
-  const std::size_t end = line.size() > kLineTail ? line.size() - kLineTail : 0;
-  const std::string_view figure =
-      start < end ? line.substr(start, end - start) : std::string_view();
-  return std::string(right(std::string(kCpsWidth, ' ') + blank_control_bytes(figure), kCpsWidth));
 }
 
 void scan_transfer_logs(WorkingState& state) {

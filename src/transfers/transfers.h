@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
 #include "run/state.h"
+#include "transfers/credit_rules.h"
 
 namespace last10ca {
 
@@ -13,6 +15,8 @@ inline constexpr const char* kDailyStatisticsName = "BBS.DAT";
 
 // Sets all five of today's totals.
 void read_daily_totals(WorkingState& state);
+// The same from a BBS.DAT that is open already.
+void take_daily_totals(WorkingState& state, const platform::BinaryFile& file);
 // Whole kilobytes, exact halves to the even number, as decimal digits.
 std::string kilobytes_text(std::uint32_t bytes);
 
@@ -20,7 +24,5 @@ std::string kilobytes_text(std::uint32_t bytes);
 // line.
 void scan_transfer_logs(WorkingState& state);
 std::string transfer_log_name(const std::string& home_directory, int node);
-// The cps column a credited line gives.
-std::string cps_column(std::string_view line);
 
 }  // namespace last10ca

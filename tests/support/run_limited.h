@@ -27,6 +27,7 @@ namespace testing_support {
 struct Limits {
   std::optional<rlim_t> file_size;  // bytes any one file may reach
   bool unprivileged = false;        // as nobody when the test runs as root
+  std::vector<std::string> arguments = {};
 };
 
 // The binary in `current` with pcexpress set to `home`, started directly so
@@ -52,8 +53,15 @@ inline RunResult run_limited(const std::string& current, const std::string& home
   const int program = open(binary.c_str(), O_RDONLY | O_CLOEXEC);
   std::string emulator = TARGET_EMULATOR;
   std::string program_file = "/proc/self/fd/" + std::to_string(program);
-  char* argv[] = {binary.data(), nullptr};
-  char* emulator_argv[] = {emulator.data(), program_file.data(), nullptr};
+  std::vector<std::string> arguments = limits.arguments;
+  std::vector<char*> argv{binary.data()};
+  std::vector<char*> emulator_argv{emulator.data(), program_file.data()};
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+    emulator_argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  emulator_argv.push_back(nullptr);
 
   RunResult result;
   int output[2];
@@ -72,9 +80,9 @@ inline RunResult run_limited(const std::string& current, const std::string& home
       _exit(125);
     }
     if (emulator.empty()) {
-      fexecve(program, argv, envp.data());
+      fexecve(program, argv.data(), envp.data());
     } else if (fcntl(program, F_SETFD, 0) == 0) {
-      execve(emulator.c_str(), emulator_argv, envp.data());
+      execve(emulator.c_str(), emulator_argv.data(), envp.data());
     }
     _exit(127);
   }

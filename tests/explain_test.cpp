@@ -1,0 +1,335 @@
+// `last10ca --explain` on the real binary: on every board it leaves both
+// directories exactly as they were, ends as a normal run of the same board
+// ends, and its report holds the credited line of every credited row and the
+// reason of every row without a credit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "support/caller_record.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+#ifndef _WIN32
+#include "support/run_limited.h"
+#endif
+
+namespace {
+
+using namespace testing_support;
+
+#ifdef _WIN32
+constexpr const char* kOnTheDay = "";
+constexpr const char* kOnDecember22 = "";
+#else
+constexpr const char* kOnTheDay = "faketime '1996-03-14 23:59:00'";
+constexpr const char* kOnDecember22 = "faketime '2026-12-22 10:00:00'";
+#endif
+
+// A file as a run could change it: its bytes and its times of last change
+// (of the content and, on POSIX, of the inode).
+struct FileState {
+  std::string bytes;
+  fs::file_time_type written;
+  long long changed_seconds = 0;
+  long long changed_nanoseconds = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+std::map<std::string, FileState> snapshot(const fs::path& directory) {
+  std::map<std::string, FileState> files;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    FileState state{entry.is_regular_file() ? read_bytes(entry.path()) : "",
+                    fs::last_write_time(entry.path())};
+#ifndef _WIN32
+    struct stat info {};
+    if (lstat(entry.path().c_str(), &info) == 0) {
+      state.changed_seconds = info.st_ctim.tv_sec;
+      state.changed_nanoseconds = info.st_ctim.tv_nsec;
+    }
+#endif
+    files[entry.path().filename().string()] = state;
+  }
+  return files;
+}
+
+struct Board {
+  TempDir home;
+  TempDir current;
+
+  RunResult run(const std::string& prefix, const std::vector<std::string>& arguments = {}) const {
+    return run_last10ca(current.str(), home.str().c_str(), prefix, arguments);
+  }
+
+  // The explaining run, checked to change nothing, and then a normal run of
+  // the same board, which must end the same way.
+  RunResult explain_then_run(const std::string& prefix) const {
+    const auto home_before = snapshot(home.path);
+    const auto current_before = snapshot(current.path);
+    RunResult explained = run(prefix, {"--explain"});
+    EXPECT_EQ(snapshot(home.path), home_before) << explained.output;
+    EXPECT_EQ(snapshot(current.path), current_before) << explained.output;
+    const RunResult normal = run(prefix);
+    EXPECT_EQ(explained.exit_code, normal.exit_code) << explained.output << normal.output;
+    return explained;
+  }
+};
+
+// The number (from 1) of the first line of a log that holds `part`.
+long line_number_of(const fs::path& log, const std::string& part) {
+  std::ifstream in(log, std::ios::binary);
+  std::string line;
+  for (long number = 1; std::getline(in, line); ++number) {
+    if (line.find(part) != std::string::npos) return number;
+  }
+  ADD_FAILURE() << part << " not in " << log;
+  return 0;
+}
+
+std::string whole_line(const fs::path& log, long number) {
+  std::ifstream in(log, std::ios::binary);
+  std::string line;
+  for (long at = 1; at <= number && std::getline(in, line); ++at) {
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The report's lines about one row, from its "row N" line to the next row.
+std::string row_report(const std::string& report, int row) {
+  const std::string start = "  row " + std::to_string(row) + " (";
+  const std::size_t from = report.find(start);
+  if (from == std::string::npos) return "";
+  const std::size_t to = report.find("  row ", from + start.size());
+  const std::size_t end = to == std::string::npos ? report.find("\nTotals", from) : to;
+  return report.substr(from, end - from);
+}
+
+void expect_credited(const Board& board, const std::string& report, int row, int node,
+                     const std::string& part, const std::string& cps) {
+  const fs::path log = board.home / ("UDLOG" + std::to_string(node) + ".TXT");
+  const long number = line_number_of(log, part);
+  const std::string text = row_report(report, row);
+  EXPECT_NE(text.find("credited: UDLOG" + std::to_string(node) + ".TXT line " +
+                      std::to_string(number) + ", cps \"" + cps + "\""),
+            std::string::npos)
+      << "row " << row << ":\n"
+      << text;
+  EXPECT_NE(text.find("\"" + whole_line(log, number) + "\""), std::string::npos) << text;
+}
+
+void expect_reason(const std::string& report, int row, const std::string& reason) {
+  const std::string text = row_report(report, row);
+  EXPECT_NE(text.find("no credit: " + reason), std::string::npos) << "row " << row << ":\n" << text;
+}
+
+TEST(Explain, SampleBoardShowsEachRowsCreditedLineOrWhyItHasNone) {
+  Board board;
+  ASSERT_EQ(make_sample_board(board.home.str()), 0);
+  const RunResult result = board.explain_then_run(kOnTheDay);
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string& report = result.output;
+  // Newest call first, as the bulletin lists them.
+  expect_credited(board, report, 1, 2, "23:59 Moon Unit down", "3012");
+  expect_credited(board, report, 2, 1, "23:12 IRON MIKE up", "1520");
+  expect_credited(board, report, 3, 4, "23:14 deadbeef up BEEFMON", "1597");
+  expect_reason(report, 4, "no U or D mark");
+  expect_credited(board, report, 5, 3, "22:14 Newbie Nick down", "1544");
+  expect_credited(board, report, 6, 2, "22:24 jenny byte down", "5376");
+  expect_reason(report, 7, "no U or D mark");
+  expect_credited(board, report, 8, 1, "21:47 dark star up", "1422");
+  expect_credited(board, report, 9, 3, "21:31 THEMIDNIGHTRAMBLER up", " 228");
+  expect_credited(board, report, 10, 2, "21:38 professor frink down", "3287");
+  // The bulletin and history file it computed are those the run then wrote.
+  EXPECT_NE(
+      report.find("LAST10CA.ANS in the current directory: " +
+                  std::to_string(read_bytes(board.current / "LAST10CA.ANS").size()) + " bytes"),
+      std::string::npos);
+  EXPECT_NE(report.find("last10ca.dat\": " +
+                        std::to_string(read_bytes(board.home / "last10ca.dat").size()) + " bytes"),
+            std::string::npos);
+  EXPECT_NE(report.find("PCEPATH.BAT was skipped"), std::string::npos);
+  EXPECT_NE(report.find("UDLOG0.TXT\": missing, skipped"), std::string::npos);
+  EXPECT_NE(report.find("missing: a first run"), std::string::npos);
+  // A report for people: no escape sequence, though a new user's handle
+  // carries one on the bulletin.
+  EXPECT_EQ(report.find('\x1b'), std::string::npos);
+}
+
+CallerFields caller(const std::string& handle, const std::string& on, const std::string& off,
+                    bool uploaded, bool downloaded) {
+  CallerFields fields;
+  fields.handle = handle;
+  fields.time_on = on;
+  fields.time_off = off;
+  fields.uploaded = uploaded ? 1 : 0;
+  fields.downloaded = downloaded ? 1 : 0;
+  return fields;
+}
+
+// Five calls and each reason why a row gets no credit, beside one credit.
+// Node 2's log and BBS.DAT are missing; the history file's resume lines for
+// nodes 1 and 3 stand at their logs' second lines.
+struct ReasonsBoard : Board {
+  ReasonsBoard() {
+    write_caller_log(home / "LASTCALL.DAT",
+                     {caller_record(caller("Late Larry", "10:00", "10:30", true, false)),
+                      caller_record(caller("Caps Carl", "11:00", "11:30", true, false)),
+                      caller_record(caller("Nobody Logged", "12:00", "12:30", false, true)),
+                      caller_record(caller("Good Gail", "13:00", "13:30", false, true)),
+                      caller_record(caller("J\x81rgen", "14:00", "14:30", false, true))});
+    write_bytes(home / "UDLOG1.TXT",
+                "12-22-2026 13:05 good gail down OLD.ZIP conf:0 999 cps\r\n"
+                "12-22-2026 10:31 late larry up LATE.ZIP conf:0 1800 cps\r\n"
+                "12-22-2026 11:10 CAPS CARL UP BIG.ZIP conf:0 2100 cps\r\n"
+                "12-22-2026 13:10 Good Gail down NEW.ZIP conf:1 2400 cps\r\n");
+    // Node 3's resume line is its second line: the first names J\x81rgen.
+    write_bytes(home / "UDLOG3.TXT",
+                "12-22-2026 14:05 j\x81rgen down X.ZIP conf:0 1 cps\r\n"
+                "12-22-2026 14:10 someone down Y.ZIP conf:0 1 cps\r\n"
+                "12-22-2026 14:15 someone down Z.ZIP conf:0 1 cps\r\n");
+    std::string history;
+    const std::vector<std::string> lines = {
+        "12-22-2026 10:31 late larry up LATE.ZIP conf:0 1800 cps",
+        "",
+        "12-22-2026 14:10 someone down Y.ZIP conf:0 1 cps",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "12-21-2026",
+        " 3 ",
+        "10",
+        "20",
+        " 1 ",
+        " 1 ",
+        "12-20-2026",
+        " 2 ",
+        "5",
+        "6",
+        " 0 ",
+        " 0 "};
+    for (const std::string& line : lines) history += line + "\r\n";
+    write_bytes(home / "last10ca.dat", history);
+  }
+};
+
+TEST(Explain, RowsWithoutCreditSayWhyAndMissingFilesStayMissing) {
+  ReasonsBoard board;
+  const RunResult result = board.explain_then_run(kOnDecember22);
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string& report = result.output;
+  expect_credited(board, report, 7, 1, "13:10 Good Gail", "2400");
+  expect_reason(report, 8, "no line of any log names \"NOBODY LOGGED\"");
+  expect_reason(report, 9, "1 line names \"CAPS CARL\" within the call,");
+  for (const char* part :
+       {"but with no \" up \" (the row is marked U); the last:", "    UDLOG1.TXT line 3:"}) {
+    EXPECT_NE(row_report(report, 9).find(part), std::string::npos) << row_report(report, 9);
+  }
+  // One minute past the call: outside it, and the nearest.
+  expect_reason(report, 10, "1 line names \"LATE LARRY\", none within the call");
+  EXPECT_NE(row_report(report, 10).find("nearest: UDLOG1.TXT line 2, 1 minute after the call"),
+            std::string::npos)
+      << row_report(report, 10);
+  expect_reason(report, 6, "no line of any log names \"J<81>RGEN\"");
+  for (const char* part :
+       {"(1 line names it before a resume line", "(the handle has bytes above 127"}) {
+    EXPECT_NE(row_report(report, 6).find(part), std::string::npos) << row_report(report, 6);
+  }
+  for (int row = 1; row <= 5; ++row) {
+    EXPECT_NE(row_report(report, row).find("placeholder row"), std::string::npos) << row;
+  }
+  EXPECT_NE(report.find("UDLOG2.TXT\": missing, skipped"), std::string::npos);
+  EXPECT_NE(report.find("BBS.DAT\": missing: a run creates it empty"), std::string::npos);
+  EXPECT_NE(report.find("resume line found at line 2: lines 2 on are credited"), std::string::npos);
+#ifndef _WIN32
+  EXPECT_NE(report.find("rolls the day over"), std::string::npos);
+  EXPECT_NE(report.find("yesterday: 3 calls, DL KB \"10\", UL KB \"20\""), std::string::npos);
+#endif
+  // The normal run after it has created the missing BBS.DAT.
+  EXPECT_TRUE(fs::exists(board.home / "BBS.DAT"));
+}
+
+// The last line of a report's output, the error line of a failing run.
+std::string last_line(const std::string& output) {
+  std::string text = output;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::size_t start = text.rfind('\n');
+  return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// An unset variable, one that names no directory (where a run fails
+// creating the missing caller log), and a directory in the caller log's
+// place.
+TEST(Explain, BoardWithoutADirectoryFailsAsARunFailsAndLeavesNoScratchFile) {
+  TempDir current;
+  const std::string no_directory = current.str() + "/no/such/board";
+  // A directory where the caller log should be, which a run cannot read.
+  TempDir board;
+  fs::create_directory(board / "LASTCALL.DAT");
+  const std::string directory_as_log = board.str();
+  const struct {
+    const char* home;
+    const char* told;
+  } cases[] = {
+      {nullptr, "pcexpress: not set"},
+      // The report reaches the step that fails; the error line says why.
+      {no_directory.c_str(), "\nCaller log LASTCALL.DAT\nlast10ca: Path not found: "},
+      {directory_as_log.c_str(), "\nCaller log LASTCALL.DAT\nlast10ca: Path/File access error: "}};
+  for (const auto& c : cases) {
+    const auto before = snapshot(current.path);
+    const RunResult explained = run_last10ca(current.str(), c.home, "", {"--explain"});
+    EXPECT_EQ(snapshot(current.path), before);
+    const RunResult normal = run_last10ca(current.str(), c.home);
+    EXPECT_EQ(explained.exit_code, 1);
+    EXPECT_EQ(explained.exit_code, normal.exit_code);
+    EXPECT_EQ(last_line(explained.output), last_line(normal.output)) << explained.output;
+    EXPECT_NE(explained.output.find(c.told), std::string::npos) << explained.output;
+  }
+}
+
+#ifndef _WIN32
+TEST(Explain, UnreadableFileFailsAsARunFailsAfterTellingWhatCameBefore) {
+  const struct {
+    const char* file;
+    const char* told_before;  // a part of the report before the failure
+  } cases[] = {
+      {"last10ca.dat", "History file last10ca.dat"},
+      {"UDLOG1.TXT", "UDLOG0.TXT\": missing, skipped"},
+  };
+  for (const auto& c : cases) {
+    ReasonsBoard board;
+    for (const TempDir* dir : {&board.home, &board.current}) {
+      fs::permissions(dir->path, fs::perms::all);
+    }
+    fs::permissions(board.home / c.file, fs::perms::none);
+    const auto home_before = snapshot(board.home.path);
+    const auto current_before = snapshot(board.current.path);
+    Limits explain;
+    explain.unprivileged = true;
+    explain.arguments = {"--explain"};
+    const RunResult explained = run_limited(board.current.str(), board.home.str(), explain);
+    EXPECT_EQ(snapshot(board.home.path), home_before) << c.file;
+    EXPECT_EQ(snapshot(board.current.path), current_before) << c.file;
+    Limits normal;
+    normal.unprivileged = true;
+    const RunResult ran = run_limited(board.current.str(), board.home.str(), normal);
+    EXPECT_EQ(explained.exit_code, 1) << explained.output;
+    EXPECT_EQ(explained.exit_code, ran.exit_code);
+    EXPECT_EQ(last_line(explained.output), last_line(ran.output)) << explained.output;
+    EXPECT_NE(last_line(explained.output).find(c.file), std::string::npos);
+    EXPECT_NE(explained.output.find(c.told_before), std::string::npos) << explained.output;
+  }
+}
+#endif
+
+}  // namespace
