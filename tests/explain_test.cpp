@@ -279,12 +279,12 @@ TEST(Explain, BoardWithoutADirectoryFailsAsARunFailsAndLeavesNoScratchFile) {
   const std::string directory_as_log = board.str();
   const struct {
     const char* home;
-    const char* told;
+    const char* told;   // the last the report tells before the error line
+    const char* error;  // the error line's start, as a run's
   } cases[] = {
-      {nullptr, "pcexpress: not set"},
-      // The report reaches the step that fails; the error line says why.
-      {no_directory.c_str(), "\nCaller log LASTCALL.DAT\nlast10ca: Path not found: "},
-      {directory_as_log.c_str(), "\nCaller log LASTCALL.DAT\nlast10ca: Path/File access error: "}};
+      {nullptr, "pcexpress: not set", "last10ca: Path not found: "},
+      {no_directory.c_str(), "Caller log LASTCALL.DAT", "last10ca: Path not found: "},
+      {directory_as_log.c_str(), "Caller log LASTCALL.DAT", "last10ca: Path/File access error: "}};
   for (const auto& c : cases) {
     const auto before = snapshot(current.path);
     const RunResult explained = run_last10ca(current.str(), c.home, "", {"--explain"});
@@ -293,6 +293,7 @@ TEST(Explain, BoardWithoutADirectoryFailsAsARunFailsAndLeavesNoScratchFile) {
     EXPECT_EQ(explained.exit_code, 1);
     EXPECT_EQ(explained.exit_code, normal.exit_code);
     EXPECT_EQ(last_line(explained.output), last_line(normal.output)) << explained.output;
+    EXPECT_EQ(last_line(explained.output).rfind(c.error, 0), 0u) << explained.output;
     EXPECT_NE(explained.output.find(c.told), std::string::npos) << explained.output;
   }
 }
