@@ -9,9 +9,8 @@
 // (fuzz/CMakeLists.txt), so that lines, handles and resume lines lie across
 // reads and a resume line is often in the last one; handles of blanks give
 // empty names. It must leave every cps column, last transfer line and resume
-// line as the model that reads one line after the other. An odd-sized caller
-// log section makes the scan take the portable search path, an even-sized
-// one the widest that the CPU runs.
+// line as the model that reads one line after the other, on every search
+// path that the CPU runs, each from the same state.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -198,28 +197,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int node = 0; node < kNodes; ++node) {
     state.resume_lines[node] = resume_line_for(resume_lines[node], logs[node]);
   }
-  last10ca::use_search_width(parts[0].size() % 2 != 0 ? last10ca::SearchWidth::portable
-                                                      : last10ca::widest_search_width());
-
   WorkingState model = state;
   model_scan(model, logs);
-  scan_transfer_logs(state);
-
-  for (int slot = 1; slot <= kBulletinRows; ++slot) {
-    const CallerRow& row = state.callers[slot];
-    const CallerRow& wanted = model.callers[slot];
-    const std::string where = "slot " + std::to_string(slot) + ": ";
-    FUZZ_EXPECT(row.cps == wanted.cps,
-                where + "cps " + visible(row.cps) + ", model " + visible(wanted.cps));
-    FUZZ_EXPECT(row.last_transfer_line == wanted.last_transfer_line,
-                where + "last transfer line " + visible(row.last_transfer_line) + ", model " +
-                    visible(wanted.last_transfer_line));
-  }
-  for (int node = 0; node < kNodes; ++node) {
-    FUZZ_EXPECT(state.resume_lines[node] == model.resume_lines[node],
-                "resume line of node " + std::to_string(node) + " " +
-                    visible(state.resume_lines[node]) + ", model " +
-                    visible(model.resume_lines[node]));
+  const WorkingState before = state;
+  for (const SearchPath path : search_paths_of_this_cpu()) {
+    state = before;
+    scan_transfer_logs(state, path);
+    const std::string on = std::string(search_path_name(path)) + " path, ";
+    for (int slot = 1; slot <= kBulletinRows; ++slot) {
+      const CallerRow& row = state.callers[slot];
+      const CallerRow& wanted = model.callers[slot];
+      const std::string where = on + "slot " + std::to_string(slot) + ": ";
+      FUZZ_EXPECT(row.cps == wanted.cps,
+                  where + "cps " + visible(row.cps) + ", model " + visible(wanted.cps));
+      FUZZ_EXPECT(row.last_transfer_line == wanted.last_transfer_line,
+                  where + "last transfer line " + visible(row.last_transfer_line) + ", model " +
+                      visible(wanted.last_transfer_line));
+    }
+    for (int node = 0; node < kNodes; ++node) {
+      FUZZ_EXPECT(state.resume_lines[node] == model.resume_lines[node],
+                  on + "resume line of node " + std::to_string(node) + " " +
+                      visible(state.resume_lines[node]) + ", model " +
+                      visible(model.resume_lines[node]));
+    }
   }
   fuzzing::check_bulletin(bulletin_text(state), state);
   return 0;

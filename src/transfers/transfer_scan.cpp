@@ -58,6 +58,7 @@ constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 
 // What the scan needs of the caller table, worked out once per run.
 struct CreditPlan {
+  SearchPath path = SearchPath::portable;
   CreditNames names;
   NameSearch search;  // every slot's names
   // For each well-formed line time, the named slots whose call it falls in.
@@ -125,11 +126,12 @@ void plan_search(CreditPlan& plan) {
       if (!name->empty()) plan.names_of_slot[slot] |= NameSet{1} << index_of(*name);
     }
   }
-  plan.search = name_search(names);
+  plan.search = name_search(names, plan.path);
 }
 
-CreditPlan credit_plan(const WorkingState& state) {
+CreditPlan credit_plan(const WorkingState& state, SearchPath path) {
   CreditPlan plan;
+  plan.path = path;
   plan.names = credit_names(state);
   plan.slots_at_time.resize(kClockTimes);
   for (int time = 0; time < kClockTimes; ++time) {
@@ -353,7 +355,8 @@ void read_log(LogScan& scan, const platform::TextFile& log, const ReadBuffer& bu
 // Whether the last read area of the log holds the resume line with a line
 // after it: then the credit pass waits for the resume line.
 bool resume_line_near_end(const platform::TextFile& log, const ReadBuffer& buffer,
-                          std::optional<LineStartSearch>& search, std::string_view resume_line) {
+                          std::optional<LineStartSearch>& search, std::string_view resume_line,
+                          SearchPath path) {
   // The last read area's worth, from an aligned place.
   constexpr std::size_t kAlignment = std::min(kPage, kReadSize);
   const std::uint64_t length = platform::text_file_length(log);
@@ -367,7 +370,7 @@ bool resume_line_near_end(const platform::TextFile& log, const ReadBuffer& buffe
     tail = first_line_end == std::string_view::npos ? std::string_view()
                                                     : tail.substr(first_line_end + 1);
   }
-  search.emplace(line_start_search(resume_line, tail.substr(0, kSampleSize)));
+  search.emplace(line_start_search(resume_line, tail.substr(0, kSampleSize), path));
   const std::size_t found = find_whole_line(tail, *search);
   if (found == std::string_view::npos) return false;
   const ResumePoint point = resume_point(tail, found, 0);
@@ -382,7 +385,7 @@ LogScan scan_from_resume_line(const CreditPlan& plan, const platform::TextFile& 
     return scan;
   }
   scan.seeking = true;
-  if (resume_line_near_end(log, buffer, scan.resume_search, resume_line))
+  if (resume_line_near_end(log, buffer, scan.resume_search, resume_line, plan.path))
     scan.credit_from = kNowhere;
   read_log(scan, log, buffer);
   return scan;
@@ -429,7 +432,11 @@ std::string transfer_log_name(const std::string& home_directory, int node) {
 }
 
 void scan_transfer_logs(WorkingState& state) {
-  const CreditPlan plan = credit_plan(state);
+  scan_transfer_logs(state, search_path_of_run());
+}
+
+void scan_transfer_logs(WorkingState& state, SearchPath path) {
+  const CreditPlan plan = credit_plan(state, path);
   const ReadBuffer buffer = read_buffer();
   for (int node = 0; node <= kHighestNode; ++node) scan_log(state, plan, buffer, node);
 }

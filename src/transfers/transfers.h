@@ -7,6 +7,7 @@
 
 #include "run/state.h"
 #include "transfers/credit_rules.h"
+#include "transfers/name_search.h"
 
 namespace last10ca {
 
@@ -20,6 +21,9 @@ std::string kilobytes_text(std::uint32_t bytes);
 // Credits transfer lines to the rows and updates each scanned node's resume
 // line.
 void scan_transfer_logs(WorkingState& state);
+// The same on a given search path (one that this CPU runs); every path
+// gives the same result.
+void scan_transfer_logs(WorkingState& state, SearchPath path);
 std::string transfer_log_name(const std::string& home_directory, int node);
 
 }  // namespace last10ca

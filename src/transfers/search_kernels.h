@@ -1,0 +1,44 @@
+// The entry points of the searches for each target (name_search.h says
+// which exist) and the byte-at-a-time steps that every path shares: the
+// portable search itself, and the full comparison at a place that a vector
+// has picked. Texts are a pointer and a size, so that the vector code calls
+// nothing of the library.
+#pragma once
+
+#include <cstddef>
+
+#include "transfers/name_search.h"
+
+namespace last10ca::kernels {
+
+inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+// Whether an active name stands at `at`, in any case of a to z.
+bool some_name_at(const NameSearch& search, const char* text, std::size_t size, std::size_t at);
+// The last place in [from, to) where an active name starts.
+std::size_t find_last_name_portable(const NameSearch& search, const char* text, std::size_t size,
+                                    std::size_t from, std::size_t to);
+
+// Whether a line begins at `at` with the bytes searched for.
+bool line_starts_with(const LineStartSearch& search, const char* text, std::size_t size,
+                      std::size_t at);
+std::size_t find_line_start_portable(const LineStartSearch& search, const char* text,
+                                     std::size_t size, std::size_t from);
+
+#ifdef LAST10CA_SEARCH_AVX2
+std::size_t find_last_name_avx2(const NameSearch& search, const char* text, std::size_t size);
+std::size_t find_line_start_avx2(const LineStartSearch& search, const char* text, std::size_t size,
+                                 std::size_t from);
+#endif
+#ifdef LAST10CA_SEARCH_SSSE3
+std::size_t find_last_name_ssse3(const NameSearch& search, const char* text, std::size_t size);
+std::size_t find_line_start_ssse3(const LineStartSearch& search, const char* text, std::size_t size,
+                                  std::size_t from);
+#endif
+#ifdef LAST10CA_SEARCH_NEON
+std::size_t find_last_name_neon(const NameSearch& search, const char* text, std::size_t size);
+std::size_t find_line_start_neon(const LineStartSearch& search, const char* text, std::size_t size,
+                                 std::size_t from);
+#endif
+
+}  // namespace last10ca::kernels
