@@ -178,6 +178,16 @@ std::vector<CreditCase> credit_cases() {
       {"byte 26 ends the log", joe_uploads, joe_1800 + "\r\n\x1a" + no_end + "\r\n", "1800",
        joe_1800},
       {"empty log", joe_uploads, "", "----", ""},
+      {"downloaded without down is no download", caller("Joe", "10:00", "10:30", kNo, kYes),
+       crlf_lines({transfer_line("10:05", "joe downloaded", "1800")}), "----", ""},
+      {"down at the end of a word is no download", caller("Joe", "10:00", "10:30", kNo, kYes),
+       crlf_lines({transfer_line("10:05", "joe sundown", "1800")}), "----", ""},
+      {"a one-letter handle before a blank", caller("J", "10:00", "10:30", kYes, kNo),
+       crlf_lines({transfer_line("10:05", "j up", "1800")}), "1800",
+       transfer_line("10:05", "j up", "1800")},
+      {"a one-letter handle inside a word", caller("J", "10:00", "10:30", kYes, kNo),
+       crlf_lines({transfer_line("10:05", "xJx up", "1800")}), "1800",
+       transfer_line("10:05", "xJx up", "1800")},
   };
 }
 
@@ -322,6 +332,11 @@ std::vector<ResumeCase> resume_cases() {
        kBob,
        {"3333", "----", "2222"},
        kJoe},
+      {"a matching line of a row before the resume line is not credited",
+       crlf_lines({transfer_line("12:00", "joe up", "9999"), kAnn, kBob}),
+       kAnn,
+       {"----", "1111", "2222"},
+       ""},
       {"found at the first line",
        crlf_lines({kAnn, kBob, kJoe}),
        kAnn,
