@@ -37,13 +37,10 @@
 #include "transfers/name_search.h"
 #include "transfers/transfers.h"
 
-// Builds that check the handling of lines across reads and the change to
-// line by line (the fuzz targets) take a small read size and few lines.
+// Builds that check the handling of lines across reads (the fuzz targets)
+// take a small read size.
 #ifndef LAST10CA_SCAN_READ_SIZE
 #define LAST10CA_SCAN_READ_SIZE (std::size_t{256} * 1024)
-#endif
-#ifndef LAST10CA_SCAN_DENSE_LINES
-#define LAST10CA_SCAN_DENSE_LINES 32
 #endif
 
 namespace last10ca {
@@ -59,6 +56,7 @@ constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 // What the scan needs of the caller table, worked out once per run.
 struct CreditPlan {
   SearchPath path = SearchPath::portable;
+  int dense_lines = kDenseLines;
   CreditNames names;
   NameSearch search;  // every slot's names
   // For each well-formed line time, the named slots whose call it falls in.
@@ -129,9 +127,10 @@ void plan_search(CreditPlan& plan) {
   plan.search = name_search(names, plan.path);
 }
 
-CreditPlan credit_plan(const WorkingState& state, SearchPath path) {
+CreditPlan credit_plan(const WorkingState& state, SearchPath path, int dense_lines) {
   CreditPlan plan;
   plan.path = path;
+  plan.dense_lines = dense_lines;
   plan.names = credit_names(state);
   plan.slots_at_time.resize(kClockTimes);
   for (int time = 0; time < kClockTimes; ++time) {
@@ -197,10 +196,9 @@ void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offs
   }
 }
 
-// When this many lines in a row, found by a name, fall outside the calls
-// within this many bytes each on average, names are everywhere: the rest of
-// the buffer goes line by line.
-constexpr int kDenseLines = LAST10CA_SCAN_DENSE_LINES;
+// When the plan's dense_lines lines in a row, found by a name, fall outside
+// the calls within this many bytes each on average, names are everywhere:
+// the rest of the buffer goes line by line.
 constexpr std::size_t kDenseLineSpacing = 256;
 
 // From the end of `lines` (whole lines, starting at `offset` in the log)
@@ -219,8 +217,8 @@ void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
     const std::size_t start = line_end == std::string_view::npos ? 0 : line_end + 1;
     if (outside_open_calls(plan, lines, start, name_at, open_slots)) {
       if (outside_in_a_row++ == 0) outside_from = end;
-      if (outside_in_a_row == kDenseLines &&
-          outside_from - start < kDenseLines * kDenseLineSpacing) {
+      if (outside_in_a_row == plan.dense_lines &&
+          outside_from - start < static_cast<std::size_t>(plan.dense_lines) * kDenseLineSpacing) {
         credit_every_line(scan, lines.substr(0, start), offset, open_slots);
         return;
       }
@@ -435,8 +433,8 @@ void scan_transfer_logs(WorkingState& state) {
   scan_transfer_logs(state, search_path_of_run());
 }
 
-void scan_transfer_logs(WorkingState& state, SearchPath path) {
-  const CreditPlan plan = credit_plan(state, path);
+void scan_transfer_logs(WorkingState& state, SearchPath path, int dense_lines) {
+  const CreditPlan plan = credit_plan(state, path, dense_lines);
   const ReadBuffer buffer = read_buffer();
   for (int node = 0; node <= kHighestNode; ++node) scan_log(state, plan, buffer, node);
 }
