@@ -18,9 +18,8 @@ namespace last10ca {
 
 namespace kernels {
 
-bool some_name_at(const NameSearch& search, const char* text, std::size_t size, std::size_t at) {
-  NameSet names = search.first[static_cast<unsigned char>(text[at])] & search.active;
-  if (names != 0 && at + 1 < size) names &= search.second[static_cast<unsigned char>(text[at + 1])];
+bool whole_name_at(const NameSearch& search, NameSet names, const char* text, std::size_t size,
+                   std::size_t at) {
   const std::string_view whole(text, size);
   for (; names != 0; names &= names - 1) {
     if (name_stands_at(whole, at,
@@ -29,15 +28,6 @@ bool some_name_at(const NameSearch& search, const char* text, std::size_t size, 
     }
   }
   return false;
-}
-
-std::size_t find_last_name_portable(const NameSearch& search, const char* text, std::size_t size,
-                                    std::size_t from, std::size_t to) {
-  for (std::size_t at = to; at > from;) {
-    --at;
-    if (some_name_at(search, text, size, at)) return at;
-  }
-  return kNotFound;
 }
 
 bool line_starts_with(const LineStartSearch& search, const char* text, std::size_t size,

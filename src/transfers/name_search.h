@@ -51,8 +51,8 @@ struct NameSearch {
   NameSet active = 0;              // the names looked for now
   // For each byte value, the names it may begin, and the names whose second
   // byte it may be (any byte for a name of one byte), in either case.
-  std::array<NameSet, 256> first{};
-  std::array<NameSet, 256> second{};
+  NameSet first[256]{};
+  NameSet second[256]{};
   // The vector paths' nibble tables of the active names' first three bytes
   // (any byte past a name's end), for text bytes with bit 5 set, which makes
   // letters lower case: bit i % 8 for names[i], the 16 entries twice over,

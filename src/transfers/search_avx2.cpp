@@ -25,10 +25,11 @@ struct Avx2 {
   static Reg high_nibble(Reg a) {
     return _mm256_and_si256(_mm256_srli_epi16(a, 4), _mm256_set1_epi8(0x0f));
   }
-  // The table's 16 entries stand twice, once for each 128-bit lane.
-  static Reg look_up(const std::uint8_t* table, Reg a) {
-    return _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(table)), a);
+  using Table = __m256i;
+  static Table table(const std::uint8_t* bytes) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
   }
+  static Reg look_up(Table table, Reg a) { return _mm256_shuffle_epi8(table, a); }
   static std::uint64_t mask_of(Reg a) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
   }

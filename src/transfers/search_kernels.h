@@ -13,11 +13,34 @@ namespace last10ca::kernels {
 
 inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
+// Whether an active name stands at `at` once its first two bytes fit; the
+// whole name is compared only then.
+bool whole_name_at(const NameSearch& search, NameSet names, const char* text, std::size_t size,
+                   std::size_t at);
+
+// Each target's code has its own copy of these two, inlined where they are
+// called.
+namespace {
+
 // Whether an active name stands at `at`, in any case of a to z.
-bool some_name_at(const NameSearch& search, const char* text, std::size_t size, std::size_t at);
+inline bool some_name_at(const NameSearch& search, const char* text, std::size_t size,
+                         std::size_t at) {
+  NameSet names = search.first[static_cast<unsigned char>(text[at])] & search.active;
+  if (names != 0 && at + 1 < size) names &= search.second[static_cast<unsigned char>(text[at + 1])];
+  return names != 0 && whole_name_at(search, names, text, size, at);
+}
+
 // The last place in [from, to) where an active name starts.
-std::size_t find_last_name_portable(const NameSearch& search, const char* text, std::size_t size,
-                                    std::size_t from, std::size_t to);
+inline std::size_t find_last_name_portable(const NameSearch& search, const char* text,
+                                           std::size_t size, std::size_t from, std::size_t to) {
+  for (std::size_t at = to; at > from;) {
+    --at;
+    if (some_name_at(search, text, size, at)) return at;
+  }
+  return kNotFound;
+}
+
+}  // namespace
 
 // Whether a line begins at `at` with the bytes searched for.
 bool line_starts_with(const LineStartSearch& search, const char* text, std::size_t size,

@@ -26,14 +26,23 @@ struct Neon {
   static Reg equal(Reg a, Reg b) { return vceqq_u8(a, b); }
   static Reg low_nibble(Reg a) { return vandq_u8(a, vdupq_n_u8(0x0f)); }
   static Reg high_nibble(Reg a) { return vshrq_n_u8(a, 4); }
-  static Reg look_up(const std::uint8_t* table, Reg a) {
 #ifdef __aarch64__
-    return vqtbl1q_u8(vld1q_u8(table), a);
-#else
-    const uint8x8x2_t entries{{vld1_u8(table), vld1_u8(table + 8)}};
-    return vcombine_u8(vtbl2_u8(entries, vget_low_u8(a)), vtbl2_u8(entries, vget_high_u8(a)));
-#endif
+  using Table = uint8x16_t;
+  static Table table(const std::uint8_t* bytes) {
+    return vld1q_u8(bytes);
   }
+  static Reg look_up(Table table, Reg a) {
+    return vqtbl1q_u8(table, a);
+  }
+#else
+  using Table = uint8x8x2_t;
+  static Table table(const std::uint8_t* bytes) {
+    return {{vld1_u8(bytes), vld1_u8(bytes + 8)}};
+  }
+  static Reg look_up(Table table, Reg a) {
+    return vcombine_u8(vtbl2_u8(table, vget_low_u8(a)), vtbl2_u8(table, vget_high_u8(a)));
+  }
+#endif
   static std::uint64_t mask_of(Reg a) {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(a), 4)), 0);
   }

@@ -23,9 +23,11 @@ struct Ssse3 {
   static Reg equal(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
   static Reg low_nibble(Reg a) { return _mm_and_si128(a, _mm_set1_epi8(0x0f)); }
   static Reg high_nibble(Reg a) { return _mm_and_si128(_mm_srli_epi16(a, 4), _mm_set1_epi8(0x0f)); }
-  static Reg look_up(const std::uint8_t* table, Reg a) {
-    return _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(table)), a);
+  using Table = __m128i;
+  static Table table(const std::uint8_t* bytes) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
   }
+  static Reg look_up(Table table, Reg a) { return _mm_shuffle_epi8(table, a); }
   static std::uint64_t mask_of(Reg a) { return static_cast<std::uint32_t>(_mm_movemask_epi8(a)); }
   static std::uint64_t nonzero_mask_of(Reg a) {
     return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128()))) &

@@ -59,8 +59,11 @@ struct CreditPlan {
   int dense_lines = kDenseLines;
   CreditNames names;
   NameSearch search;  // every slot's names
-  // For each well-formed line time, the named slots whose call it falls in.
+  // For each well-formed line time, the named slots whose call it falls in,
+  // and the search for their names (an index into searches_at_time).
   std::vector<SlotSet> slots_at_time;
+  std::vector<std::uint8_t> search_at_time;
+  std::vector<NameSearch> searches_at_time;
   std::array<NameSet, kBulletinRows + 1> names_of_slot{};
 };
 
@@ -127,6 +130,35 @@ void plan_search(CreditPlan& plan) {
   plan.search = name_search(names, plan.path);
 }
 
+NameSet names_of(const CreditPlan& plan, SlotSet slots) {
+  NameSet names = 0;
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    if ((slots & slot_bit(slot)) != 0) names |= plan.names_of_slot[slot];
+  }
+  return names;
+}
+
+// For each distinct set of slots that a time's calls make, the search for
+// their names alone.
+void plan_searches_at_time(CreditPlan& plan) {
+  std::vector<SlotSet> sets;
+  plan.search_at_time.resize(kClockTimes);
+  for (int time = 0; time < kClockTimes; ++time) {
+    const SlotSet slots = plan.slots_at_time[time];
+    auto found = std::find(sets.begin(), sets.end(), slots);
+    if (found == sets.end()) {
+      sets.push_back(slots);
+      found = sets.end() - 1;
+    }
+    plan.search_at_time[time] = static_cast<std::uint8_t>(found - sets.begin());
+  }
+  for (const SlotSet slots : sets) {
+    NameSearch search = plan.search;
+    look_for(search, names_of(plan, slots));
+    plan.searches_at_time.push_back(std::move(search));
+  }
+}
+
 CreditPlan credit_plan(const WorkingState& state, SearchPath path, int dense_lines) {
   CreditPlan plan;
   plan.path = path;
@@ -137,15 +169,8 @@ CreditPlan credit_plan(const WorkingState& state, SearchPath path, int dense_lin
     plan.slots_at_time[time] = slots_fitting(plan.names, static_cast<float>(time));
   }
   plan_search(plan);
+  plan_searches_at_time(plan);
   return plan;
-}
-
-NameSet names_of(const CreditPlan& plan, SlotSet slots) {
-  NameSet names = 0;
-  for (int slot = 1; slot <= kBulletinRows; ++slot) {
-    if ((slots & slot_bit(slot)) != 0) names |= plan.names_of_slot[slot];
-  }
-  return names;
 }
 
 void record_credits(LogScan& scan, SlotSet slots, std::string_view line, std::uint64_t at) {
@@ -177,28 +202,43 @@ SlotSet credit_line_at(LogScan& scan, std::string_view lines, std::size_t start,
   return credited;
 }
 
+std::size_t line_end_at_or_after(std::string_view lines, std::size_t start) {
+  const void* found = std::memchr(lines.data() + start, '\n', lines.size() - start);
+  return found == nullptr
+             ? lines.size()
+             : static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
+}
+
 // Every line of `lines`, first to last, its time first: for text where
 // nearly every line names a caller, so that the search for names would stop
-// at every line. A later credit overwrites an earlier one.
+// at every line. A line whose time fits no open slot's call is passed over
+// at once; one whose time fits is searched only for the names of the slots
+// whose call holds it, and only a line with one of them is looked at
+// closely. A later credit overwrites an earlier one.
 void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
                        SlotSet open_slots) {
   const CreditPlan& plan = scan.plan;
   std::size_t start = 0;
   while (start < lines.size()) {
-    const void* found = std::memchr(lines.data() + start, '\n', lines.size() - start);
-    const std::size_t line_end =
-        found == nullptr ? lines.size()
-                         : static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
-    const bool outside = line_end - start >= 16 && has_clock_digits(lines.substr(start)) &&
-                         (plan.slots_at_time[clock_digits(lines.substr(start))] & open_slots) == 0;
-    if (!outside) credit_line_at(scan, lines, start, open_slots, offset);
+    const std::size_t line_end = line_end_at_or_after(lines, start);
+    const std::string_view line = lines.substr(start, line_end - start);
+    if (line.size() < 16 || !has_clock_digits(line)) {
+      credit_line_at(scan, lines, start, open_slots, offset);
+    } else if (const int clock = clock_digits(line);
+               (plan.slots_at_time[clock] & open_slots) != 0) {
+      const NameSearch& names = plan.searches_at_time[plan.search_at_time[clock]];
+      if (find_last_name(names, line) != std::string_view::npos) {
+        credit_line_at(scan, lines, start, open_slots, offset);
+      }
+    }
     start = line_end + 1;
   }
 }
 
-// When the plan's dense_lines lines in a row, found by a name, fall outside
-// the calls within this many bytes each on average, names are everywhere:
-// the rest of the buffer goes line by line.
+// When the plan's dense_lines lines in a row, found by a name, credit
+// nothing (most fall outside the calls, or name one caller within another's
+// call) within this many bytes each on average, names are everywhere: the
+// rest of the buffer goes line by line.
 constexpr std::size_t kDenseLineSpacing = 256;
 
 // From the end of `lines` (whole lines, starting at `offset` in the log)
@@ -208,30 +248,30 @@ void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
   NameSearch search = plan.search;
   SlotSet open_slots = plan.names.named;
   std::size_t end = lines.size();
-  int outside_in_a_row = 0;
-  std::size_t outside_from = end;  // where those lines end
+  int passed_in_a_row = 0;
+  std::size_t passed_from = end;  // where those lines end
   while (end > 0) {
     const std::size_t name_at = find_last_name(search, lines.substr(0, end));
     if (name_at == std::string_view::npos) return;
     const std::size_t line_end = lines.rfind('\n', name_at);
     const std::size_t start = line_end == std::string_view::npos ? 0 : line_end + 1;
-    if (outside_open_calls(plan, lines, start, name_at, open_slots)) {
-      if (outside_in_a_row++ == 0) outside_from = end;
-      if (outside_in_a_row == plan.dense_lines &&
-          outside_from - start < static_cast<std::size_t>(plan.dense_lines) * kDenseLineSpacing) {
+    const SlotSet credited = outside_open_calls(plan, lines, start, name_at, open_slots)
+                                 ? 0
+                                 : credit_line_at(scan, lines, start, open_slots, offset);
+    if (credited == 0) {
+      if (passed_in_a_row++ == 0) passed_from = end;
+      if (passed_in_a_row == plan.dense_lines &&
+          passed_from - start < static_cast<std::size_t>(plan.dense_lines) * kDenseLineSpacing) {
         credit_every_line(scan, lines.substr(0, start), offset, open_slots);
         return;
       }
       end = start;
       continue;
     }
-    outside_in_a_row = 0;
-    const SlotSet credited = credit_line_at(scan, lines, start, open_slots, offset);
-    if (credited != 0) {
-      open_slots &= ~credited;
-      if (open_slots == 0) return;
-      look_for(search, names_of(plan, open_slots));
-    }
+    passed_in_a_row = 0;
+    open_slots &= ~credited;
+    if (open_slots == 0) return;
+    look_for(search, names_of(plan, open_slots));
     end = start;
   }
 }

@@ -11,7 +11,9 @@
 //   either(a, b)      bitwise or
 //   equal(a, b)       0xff where the bytes are equal, else 0
 //   low_nibble(a), high_nibble(a)   each byte's bits 0-3 and 4-7, as 0 to 15
-//   look_up(t, a)     t[a] per byte for a table t of 16 bytes per 128 bits
+//   Table, table(p)   a table of 16 bytes from p (32 for 256 bits: the 16
+//                     twice over, once for each 128-bit lane)
+//   look_up(t, a)     t[a] per byte, a from 0 to 15
 //   mask_of(a)        kMaskBits bits per byte, set where the byte is 0xff
 //   nonzero_mask_of(a)   the same where the byte is not 0
 //
@@ -46,12 +48,29 @@ std::uint64_t without_place(std::uint64_t mask, std::size_t place) {
   return mask & ~(kPlaceBits<V> << (place * V::kMaskBits));
 }
 
-// The buckets of the names that may have these bytes at the table's place.
+// The nibble tables of the three places, loaded once per search.
 template <class V>
-typename V::Reg buckets_of(const NameSearch::Nibbles& nibbles, const char* bytes) {
+struct Tables {
+  typename V::Table low[3];
+  typename V::Table high[3];
+};
+
+template <class V>
+Tables<V> tables_of(const NameSearch& search) {
+  Tables<V> tables;
+  for (std::size_t place = 0; place < 3; ++place) {
+    tables.low[place] = V::table(search.nibbles[place].low);
+    tables.high[place] = V::table(search.nibbles[place].high);
+  }
+  return tables;
+}
+
+// The buckets of the names that may have these bytes at the place.
+template <class V>
+typename V::Reg buckets_of(const Tables<V>& tables, std::size_t place, const char* bytes) {
   const typename V::Reg folded = V::either(V::load(bytes), V::splat(0x20));
-  return V::both(V::look_up(nibbles.low, V::low_nibble(folded)),
-                 V::look_up(nibbles.high, V::high_nibble(folded)));
+  return V::both(V::look_up(tables.low[place], V::low_nibble(folded)),
+                 V::look_up(tables.high[place], V::high_nibble(folded)));
 }
 
 // Blocks of kWidth places from the end backwards; each block reads two
@@ -63,12 +82,13 @@ std::size_t find_last_name(const NameSearch& search, const char* text, std::size
   std::size_t to = size > kBeyond ? size - kBeyond : 0;
   const std::size_t last = find_last_name_portable(search, text, size, to, size);
   if (last != kNotFound) return last;
+  const Tables<V> tables = tables_of<V>(search);
   while (to >= V::kWidth) {
     const std::size_t block = to - V::kWidth;
     const char* const bytes = text + block;
-    const typename V::Reg buckets = V::both(V::both(buckets_of<V>(search.nibbles[0], bytes),
-                                                    buckets_of<V>(search.nibbles[1], bytes + 1)),
-                                            buckets_of<V>(search.nibbles[2], bytes + 2));
+    const typename V::Reg buckets =
+        V::both(V::both(buckets_of<V>(tables, 0, bytes), buckets_of<V>(tables, 1, bytes + 1)),
+                buckets_of<V>(tables, 2, bytes + 2));
     for (std::uint64_t mask = V::nonzero_mask_of(buckets); mask != 0;) {
       const std::size_t place = highest_place<V>(mask);
       if (some_name_at(search, text, size, block + place)) return block + place;
