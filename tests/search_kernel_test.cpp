@@ -5,7 +5,9 @@
 // bit 0x20.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +163,35 @@ TEST(SearchKernel, EveryPathFindsTheLineStartAsTheReferenceDoes) {
   }
 }
 
+TEST(SearchKernel, EveryPathFindsTheLineEndsAsTheReferenceDoes) {
+  Random random{4242};
+  Placed placed{};
+  for (const SearchPath path : last10ca::search_paths_of_this_cpu()) {
+    SCOPED_TRACE(last10ca::search_path_name(path));
+    for (std::size_t length = 0; length <= kLongestText; ++length) {
+      const std::string text = text_of(length, random);
+      for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+        const std::string_view at = placed.put(text, offset);
+        const std::size_t from = random.next() % (length + 1);
+        std::vector<std::uint32_t> wanted;
+        for (std::size_t i = from; i < length; ++i) {
+          if (text[i] == '\n') wanted.push_back(static_cast<std::uint32_t>(i));
+        }
+        for (const std::size_t most : {std::size_t{1}, std::size_t{3}, std::size_t{200}}) {
+          std::vector<std::uint32_t> ends(most);
+          const std::size_t count = last10ca::find_line_ends(path, at, from, ends.data(), most);
+          ends.resize(count);
+          const std::vector<std::uint32_t> first(
+              wanted.begin(),
+              wanted.begin() + static_cast<std::ptrdiff_t>(std::min(most, wanted.size())));
+          ASSERT_EQ(ends, first) << "length " << length << ", offset " << offset << ", from "
+                                 << from << ", most " << most;
+        }
+      }
+    }
+  }
+}
+
 // The line start, not the place of the rarest byte in it.
 TEST(SearchKernel, GivesTheStartOfTheLine) {
   const std::string text = "aaaa\nxxxxQxxxx\nbbbbQb\nxxxxQxxxx\n";
@@ -183,13 +214,20 @@ TEST(SearchPaths, TheCapNarrowsThePathAndOnlyThat) {
     std::optional<std::string> cap;
     SearchPath chosen;
   } const cases[] = {
-      {&x86, std::nullopt, SearchPath::avx2},       {&x86, "256", SearchPath::avx2},
-      {&x86, "128", SearchPath::ssse3},             {&x86, "none", SearchPath::portable},
-      {&x86, "512", SearchPath::avx2},              {&x86, "NONE", SearchPath::avx2},
-      {&x86, "", SearchPath::avx2},                 {&old_x86, "256", SearchPath::ssse3},
-      {&old_x86, std::nullopt, SearchPath::ssse3},  {&arm, "256", SearchPath::neon},
-      {&arm, "128", SearchPath::neon},              {&arm, "none", SearchPath::portable},
-      {&plain, "256", SearchPath::portable},        {&plain, std::nullopt, SearchPath::portable},
+      {&x86, std::nullopt, SearchPath::avx2},
+      {&x86, "256", SearchPath::avx2},
+      {&x86, "128", SearchPath::ssse3},
+      {&x86, "none", SearchPath::portable},
+      {&x86, "512", SearchPath::avx2},
+      {&x86, "NONE", SearchPath::avx2},
+      {&x86, "", SearchPath::avx2},
+      {&old_x86, "256", SearchPath::ssse3},
+      {&old_x86, std::nullopt, SearchPath::ssse3},
+      {&arm, "256", SearchPath::neon},
+      {&arm, "128", SearchPath::neon},
+      {&arm, "none", SearchPath::portable},
+      {&plain, "256", SearchPath::portable},
+      {&plain, std::nullopt, SearchPath::portable},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(last10ca::capped_search_path(*c.paths, c.cap), c.chosen) << c.cap.value_or("unset");

@@ -220,6 +220,28 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text) {
   }
 }
 
+std::size_t find_line_ends(SearchPath path, std::string_view text, std::size_t from,
+                           std::uint32_t* ends, std::size_t most) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  switch (path) {
+#ifdef LAST10CA_SEARCH_AVX2
+    case SearchPath::avx2:
+      return kernels::find_line_ends_avx2(data, size, from, ends, most);
+#endif
+#ifdef LAST10CA_SEARCH_SSSE3
+    case SearchPath::ssse3:
+      return kernels::find_line_ends_ssse3(data, size, from, ends, most);
+#endif
+#ifdef LAST10CA_SEARCH_NEON
+    case SearchPath::neon:
+      return kernels::find_line_ends_neon(data, size, from, ends, most);
+#endif
+    default:
+      return kernels::find_line_ends_portable(data, size, from, ends, most);
+  }
+}
+
 // The picked bytes are the three rarest in the sample, the line's first
 // bytes among equals; a shorter line repeats its last.
 LineStartSearch line_start_search(std::string_view bytes, std::string_view sample,

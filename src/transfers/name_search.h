@@ -73,6 +73,11 @@ void look_for(NameSearch& search, NameSet names);
 // stands, in any case of a to z; npos when there is none.
 std::size_t find_last_name(const NameSearch& search, std::string_view text);
 
+// The places of the LFs in `text` from `from` on, in order, at most `most`
+// of them, written to `ends` (text no longer than 4 GiB); how many there are.
+std::size_t find_line_ends(SearchPath path, std::string_view text, std::size_t from,
+                           std::uint32_t* ends, std::size_t most);
+
 // The search for a line of log text that begins with given bytes: three of
 // them, those rarest in a sample of the text, pick the places worth a full
 // comparison.

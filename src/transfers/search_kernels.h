@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "transfers/name_search.h"
 
@@ -40,6 +41,20 @@ inline std::size_t find_last_name_portable(const NameSearch& search, const char*
   return kNotFound;
 }
 
+// The LFs in [from, size), at most `most`, written to `ends` in order; how
+// many there are.
+inline std::size_t find_line_ends_portable(const char* text, std::size_t size, std::size_t from,
+                                           std::uint32_t* ends, std::size_t most) {
+  std::size_t count = 0;
+  for (std::size_t at = from; at < size && count < most; ++at) {
+    const void* found = __builtin_memchr(text + at, '\n', size - at);
+    if (found == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+    ends[count++] = static_cast<std::uint32_t>(at);
+  }
+  return count;
+}
+
 }  // namespace
 
 // Whether a line begins at `at` with the bytes searched for.
@@ -50,16 +65,22 @@ std::size_t find_line_start_portable(const LineStartSearch& search, const char* 
 
 #ifdef LAST10CA_SEARCH_AVX2
 std::size_t find_last_name_avx2(const NameSearch& search, const char* text, std::size_t size);
+std::size_t find_line_ends_avx2(const char* text, std::size_t size, std::size_t from,
+                                std::uint32_t* ends, std::size_t most);
 std::size_t find_line_start_avx2(const LineStartSearch& search, const char* text, std::size_t size,
                                  std::size_t from);
 #endif
 #ifdef LAST10CA_SEARCH_SSSE3
 std::size_t find_last_name_ssse3(const NameSearch& search, const char* text, std::size_t size);
+std::size_t find_line_ends_ssse3(const char* text, std::size_t size, std::size_t from,
+                                 std::uint32_t* ends, std::size_t most);
 std::size_t find_line_start_ssse3(const LineStartSearch& search, const char* text, std::size_t size,
                                   std::size_t from);
 #endif
 #ifdef LAST10CA_SEARCH_NEON
 std::size_t find_last_name_neon(const NameSearch& search, const char* text, std::size_t size);
+std::size_t find_line_ends_neon(const char* text, std::size_t size, std::size_t from,
+                                std::uint32_t* ends, std::size_t most);
 std::size_t find_line_start_neon(const LineStartSearch& search, const char* text, std::size_t size,
                                  std::size_t from);
 #endif

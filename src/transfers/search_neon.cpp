@@ -57,6 +57,11 @@ std::size_t find_last_name_neon(const NameSearch& search, const char* text, std:
   return find_last_name<Neon>(search, text, size);
 }
 
+std::size_t find_line_ends_neon(const char* text, std::size_t size, std::size_t from,
+                                std::uint32_t* ends, std::size_t most) {
+  return find_line_ends<Neon>(text, size, from, ends, most);
+}
+
 std::size_t find_line_start_neon(const LineStartSearch& search, const char* text, std::size_t size,
                                  std::size_t from) {
   return find_line_start<Neon>(search, text, size, from);

@@ -41,6 +41,11 @@ std::size_t find_last_name_ssse3(const NameSearch& search, const char* text, std
   return find_last_name<Ssse3>(search, text, size);
 }
 
+std::size_t find_line_ends_ssse3(const char* text, std::size_t size, std::size_t from,
+                                 std::uint32_t* ends, std::size_t most) {
+  return find_line_ends<Ssse3>(text, size, from, ends, most);
+}
+
 std::size_t find_line_start_ssse3(const LineStartSearch& search, const char* text, std::size_t size,
                                   std::size_t from) {
   return find_line_start<Ssse3>(search, text, size, from);

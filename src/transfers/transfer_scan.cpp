@@ -202,12 +202,23 @@ SlotSet credit_line_at(LogScan& scan, std::string_view lines, std::size_t start,
   return credited;
 }
 
-std::size_t line_end_at_or_after(std::string_view lines, std::size_t start) {
-  const void* found = std::memchr(lines.data() + start, '\n', lines.size() - start);
-  return found == nullptr
-             ? lines.size()
-             : static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
+// Looks at the line [start, end) of `lines` in the walk line by line.
+void walk_line(LogScan& scan, std::string_view lines, std::size_t start, std::size_t end,
+               SlotSet open_slots, std::uint64_t offset) {
+  const CreditPlan& plan = scan.plan;
+  const std::string_view line = lines.substr(start, end - start);
+  if (line.size() < 16 || !has_clock_digits(line)) {
+    credit_line_at(scan, lines, start, open_slots, offset);
+  } else if (const int clock = clock_digits(line); (plan.slots_at_time[clock] & open_slots) != 0) {
+    const NameSearch& names = plan.searches_at_time[plan.search_at_time[clock]];
+    if (find_last_name(names, line) != std::string_view::npos) {
+      credit_line_at(scan, lines, start, open_slots, offset);
+    }
+  }
 }
+
+// The line ends that the vector code finds at a time.
+constexpr std::size_t kLineEndBatch = 512;
 
 // Every line of `lines`, first to last, its time first: for text where
 // nearly every line names a caller, so that the search for names would stop
@@ -217,21 +228,18 @@ std::size_t line_end_at_or_after(std::string_view lines, std::size_t start) {
 // closely. A later credit overwrites an earlier one.
 void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
                        SlotSet open_slots) {
-  const CreditPlan& plan = scan.plan;
+  std::array<std::uint32_t, kLineEndBatch> ends{};
   std::size_t start = 0;
-  while (start < lines.size()) {
-    const std::size_t line_end = line_end_at_or_after(lines, start);
-    const std::string_view line = lines.substr(start, line_end - start);
-    if (line.size() < 16 || !has_clock_digits(line)) {
-      credit_line_at(scan, lines, start, open_slots, offset);
-    } else if (const int clock = clock_digits(line);
-               (plan.slots_at_time[clock] & open_slots) != 0) {
-      const NameSearch& names = plan.searches_at_time[plan.search_at_time[clock]];
-      if (find_last_name(names, line) != std::string_view::npos) {
-        credit_line_at(scan, lines, start, open_slots, offset);
-      }
+  for (;;) {
+    const std::size_t count =
+        find_line_ends(scan.plan.path, lines, start, ends.data(), kLineEndBatch);
+    for (std::size_t i = 0; i < count; ++i) {
+      walk_line(scan, lines, start, ends[i], open_slots, offset);
+      start = ends[i] + std::size_t{1};
     }
-    start = line_end + 1;
+    if (count == kLineEndBatch) continue;
+    if (start < lines.size()) walk_line(scan, lines, start, lines.size(), open_slots, offset);
+    return;
   }
 }
 

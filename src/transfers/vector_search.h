@@ -73,28 +73,66 @@ typename V::Reg buckets_of(const Tables<V>& tables, std::size_t place, const cha
                  V::look_up(tables.high[place], V::high_nibble(folded)));
 }
 
-// Blocks of kWidth places from the end backwards; each block reads two
-// bytes past its places, so the last two places of the text, and what is
-// left before the first whole block, go the portable way.
+// Bit b (kMaskBits bits b * kMaskBits on) set where a name may start at
+// bytes + b, for the places of `vectors` vectors.
+template <class V>
+std::uint64_t name_places(const Tables<V>& tables, const char* bytes, std::size_t vectors) {
+  std::uint64_t places = 0;
+  for (std::size_t i = 0; i < vectors; ++i) {
+    const char* const at = bytes + i * V::kWidth;
+    const typename V::Reg buckets =
+        V::both(V::both(buckets_of<V>(tables, 0, at), buckets_of<V>(tables, 1, at + 1)),
+                buckets_of<V>(tables, 2, at + 2));
+    places |= V::nonzero_mask_of(buckets) << (i * V::kWidth * V::kMaskBits);
+  }
+  return places;
+}
+
+// The last place among `places` from `block` on where a name stands.
+template <class V>
+std::size_t last_name_among(const NameSearch& search, const char* text, std::size_t size,
+                            std::size_t block, std::uint64_t places) {
+  while (places != 0) {
+    const std::size_t place = highest_place<V>(places);
+    if (some_name_at(search, text, size, block + place)) return block + place;
+    places = without_place<V>(places, place);
+  }
+  return kNotFound;
+}
+
+// From the end backwards, 64 mask bits' worth of places at a time, then
+// one vector at a time; each vector reads two bytes past its places, so the
+// last two places of the text, and what is left before the first whole
+// vector, go the portable way.
 template <class V>
 std::size_t find_last_name(const NameSearch& search, const char* text, std::size_t size) {
   constexpr std::size_t kBeyond = 2;
+  constexpr std::size_t kVectors = 64 / (V::kWidth * V::kMaskBits);
+  constexpr std::size_t kBlock = kVectors * V::kWidth;
   std::size_t to = size > kBeyond ? size - kBeyond : 0;
   const std::size_t last = find_last_name_portable(search, text, size, to, size);
   if (last != kNotFound) return last;
   const Tables<V> tables = tables_of<V>(search);
-  while (to >= V::kWidth) {
+  for (; to >= kBlock; to -= kBlock) {
+    const std::size_t block = to - kBlock;
+    const std::uint64_t places = name_places<V>(tables, text + block, kVectors);
+    if (places == 0) continue;
+    const std::size_t found = last_name_among<V>(search, text, size, block, places);
+    if (found != kNotFound) return found;
+  }
+  for (; to >= V::kWidth; to -= V::kWidth) {
     const std::size_t block = to - V::kWidth;
-    const char* const bytes = text + block;
-    const typename V::Reg buckets =
-        V::both(V::both(buckets_of<V>(tables, 0, bytes), buckets_of<V>(tables, 1, bytes + 1)),
-                buckets_of<V>(tables, 2, bytes + 2));
-    for (std::uint64_t mask = V::nonzero_mask_of(buckets); mask != 0;) {
-      const std::size_t place = highest_place<V>(mask);
-      if (some_name_at(search, text, size, block + place)) return block + place;
-      mask = without_place<V>(mask, place);
-    }
-    to = block;
+    const std::uint64_t places = name_places<V>(tables, text + block, 1);
+    if (places == 0) continue;
+    const std::size_t found = last_name_among<V>(search, text, size, block, places);
+    if (found != kNotFound) return found;
+  }
+  // The first places, with a vector from the text's start whose last places
+  // have been looked at already.
+  if (to > 0 && size >= V::kWidth + kBeyond) {
+    const std::uint64_t places =
+        name_places<V>(tables, text, 1) & ((std::uint64_t{1} << (to * V::kMaskBits)) - 1);
+    return places == 0 ? kNotFound : last_name_among<V>(search, text, size, 0, places);
   }
   return find_last_name_portable(search, text, size, 0, to);
 }
@@ -131,6 +169,29 @@ std::size_t find_line_start(const LineStartSearch& search, const char* text, std
     }
   }
   return find_line_start_portable(search, text, size, block);
+}
+
+// 64 mask bits at a time, then the portable way for the rest.
+template <class V>
+std::size_t find_line_ends(const char* text, std::size_t size, std::size_t from,
+                           std::uint32_t* ends, std::size_t most) {
+  constexpr std::size_t kVectors = 64 / (V::kWidth * V::kMaskBits);
+  constexpr std::size_t kBlock = kVectors * V::kWidth;
+  const typename V::Reg line_end = V::splat('\n');
+  std::size_t count = 0;
+  std::size_t block = from;
+  for (; size >= kBlock && block <= size - kBlock; block += kBlock) {
+    std::uint64_t places = 0;
+    for (std::size_t i = 0; i < kVectors; ++i) {
+      places |= V::mask_of(V::equal(V::load(text + block + i * V::kWidth), line_end))
+                << (i * V::kWidth * V::kMaskBits);
+    }
+    for (; places != 0; places = without_place<V>(places, lowest_place<V>(places))) {
+      ends[count++] = static_cast<std::uint32_t>(block + lowest_place<V>(places));
+      if (count == most) return count;
+    }
+  }
+  return count + find_line_ends_portable(text, size, block, ends + count, most - count);
 }
 
 }  // namespace
