@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -235,6 +236,9 @@ TEST(SearchPaths, TheCapNarrowsThePathAndOnlyThat) {
   const std::vector<SearchPath> here = last10ca::search_paths_of_this_cpu();
   ASSERT_FALSE(here.empty());
   EXPECT_EQ(here.front(), SearchPath::portable);
+  std::string names;
+  for (const SearchPath path : here) names += std::string(" ") + last10ca::search_path_name(path);
+  std::printf("search paths of this CPU:%s\n", names.c_str());
 }
 
 }  // namespace

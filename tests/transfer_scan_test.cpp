@@ -819,3 +819,29 @@ TEST(TransferScanProgram, GibibyteLogWithoutLineEndEndsNormallyInBoundedMemory) 
 #endif
 
 }  // namespace
+
+#ifndef _WIN32
+// LAST10CA_SIMD changes the search path only: every cap, an unknown one
+// too, gives the same bulletin and history file on the sample board.
+TEST(TransferScanProgram, SearchWidthCapChangesNoByte) {
+  std::string unset_output;
+  for (const char* cap : {"", "none", "128", "256", "512", "avx2"}) {
+    SCOPED_TRACE(cap);
+    TempDir home;
+    TempDir current;
+    ASSERT_EQ(testing_support::make_sample_board(home.str()), 0);
+    const std::string prefix = *cap == '\0' ? "unset LAST10CA_SIMD;"
+                                            : std::string("export LAST10CA_SIMD=") + cap + ";";
+    const auto run = testing_support::run_last10ca(current.str(), home.str().c_str(), prefix);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const std::string output =
+        read_bytes(current / "LAST10CA.ANS") + read_bytes(home / "last10ca.dat");
+    if (*cap == '\0') {
+      unset_output = output;
+      EXPECT_NE(output.find("cps"), std::string::npos);
+    } else {
+      EXPECT_EQ(output, unset_output);
+    }
+  }
+}
+#endif
