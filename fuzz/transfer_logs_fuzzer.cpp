@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // two lines.
   const WorkingState before = state;
   for (const int dense_lines : {kDenseLines, 2}) {
-    for (const SearchPath path : search_paths_of_this_cpu()) {
+    for (const SimdPath path : search_paths_of_this_cpu()) {
       state = before;
       scan_transfer_logs(state, path, dense_lines);
       check_against_model(state, model,

@@ -18,7 +18,7 @@
 
 namespace {
 
-using last10ca::SearchPath;
+using last10ca::SimdPath;
 
 constexpr std::size_t kLongestText = 160;
 constexpr std::size_t kOffsets = 64;
@@ -97,7 +97,7 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
   const last10ca::NameSet sets[] = {0x7f, 0x01, 0x02 | 0x04, 0x08, 0x10 | 0x40, 0x20};
   Random random{12345};
   Placed placed{};
-  for (const SearchPath path : last10ca::search_paths_of_this_cpu()) {
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
     SCOPED_TRACE(last10ca::search_path_name(path));
     last10ca::NameSearch search = last10ca::name_search(names(), path);
     for (const last10ca::NameSet active : sets) {
@@ -117,7 +117,7 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
 
 // A one-letter name is found wherever it stands, whatever follows it.
 TEST(SearchKernel, FindsAOneLetterNameBeforeAnyByte) {
-  for (const SearchPath path : last10ca::search_paths_of_this_cpu()) {
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
     SCOPED_TRACE(last10ca::search_path_name(path));
     const last10ca::NameSearch search = last10ca::name_search({"J"}, path);
     for (std::size_t length = 1; length <= kLongestText; ++length) {
@@ -135,7 +135,7 @@ TEST(SearchKernel, EveryPathFindsTheLineStartAsTheReferenceDoes) {
   Random random{777};
   Placed placed{};
   const std::string_view wanted[] = {"JoE", "@", "\xc1\n", "`{", "J\rj", "Zz09Zz09Zz09Zz09Zz09Z"};
-  for (const SearchPath path : last10ca::search_paths_of_this_cpu()) {
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
     SCOPED_TRACE(last10ca::search_path_name(path));
     for (std::size_t length = 0; length <= kLongestText; ++length) {
       std::string text = text_of(length, random);
@@ -167,7 +167,7 @@ TEST(SearchKernel, EveryPathFindsTheLineStartAsTheReferenceDoes) {
 TEST(SearchKernel, EveryPathFindsTheLineEndsAsTheReferenceDoes) {
   Random random{4242};
   Placed placed{};
-  for (const SearchPath path : last10ca::search_paths_of_this_cpu()) {
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
     SCOPED_TRACE(last10ca::search_path_name(path));
     for (std::size_t length = 0; length <= kLongestText; ++length) {
       const std::string text = text_of(length, random);
@@ -196,7 +196,7 @@ TEST(SearchKernel, EveryPathFindsTheLineEndsAsTheReferenceDoes) {
 // The line start, not the place of the rarest byte in it.
 TEST(SearchKernel, GivesTheStartOfTheLine) {
   const std::string text = "aaaa\nxxxxQxxxx\nbbbbQb\nxxxxQxxxx\n";
-  for (const SearchPath path : last10ca::search_paths_of_this_cpu()) {
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
     SCOPED_TRACE(last10ca::search_path_name(path));
     const last10ca::LineStartSearch search = last10ca::line_start_search("xxxxQ", text, path);
     EXPECT_EQ(search.picked[0], 4u);
@@ -206,38 +206,38 @@ TEST(SearchKernel, GivesTheStartOfTheLine) {
 }
 
 TEST(SearchPaths, TheCapNarrowsThePathAndOnlyThat) {
-  const std::vector<SearchPath> x86{SearchPath::portable, SearchPath::ssse3, SearchPath::avx2};
-  const std::vector<SearchPath> old_x86{SearchPath::portable, SearchPath::ssse3};
-  const std::vector<SearchPath> arm{SearchPath::portable, SearchPath::neon};
-  const std::vector<SearchPath> plain{SearchPath::portable};
+  const std::vector<SimdPath> x86{SimdPath::portable, SimdPath::ssse3, SimdPath::avx2};
+  const std::vector<SimdPath> old_x86{SimdPath::portable, SimdPath::ssse3};
+  const std::vector<SimdPath> arm{SimdPath::portable, SimdPath::neon};
+  const std::vector<SimdPath> plain{SimdPath::portable};
   struct Case {
-    const std::vector<SearchPath>* paths;
+    const std::vector<SimdPath>* paths;
     std::optional<std::string> cap;
-    SearchPath chosen;
+    SimdPath chosen;
   } const cases[] = {
-      {&x86, std::nullopt, SearchPath::avx2},
-      {&x86, "256", SearchPath::avx2},
-      {&x86, "128", SearchPath::ssse3},
-      {&x86, "none", SearchPath::portable},
-      {&x86, "512", SearchPath::avx2},
-      {&x86, "NONE", SearchPath::avx2},
-      {&x86, "", SearchPath::avx2},
-      {&old_x86, "256", SearchPath::ssse3},
-      {&old_x86, std::nullopt, SearchPath::ssse3},
-      {&arm, "256", SearchPath::neon},
-      {&arm, "128", SearchPath::neon},
-      {&arm, "none", SearchPath::portable},
-      {&plain, "256", SearchPath::portable},
-      {&plain, std::nullopt, SearchPath::portable},
+      {&x86, std::nullopt, SimdPath::avx2},
+      {&x86, "256", SimdPath::avx2},
+      {&x86, "128", SimdPath::ssse3},
+      {&x86, "none", SimdPath::portable},
+      {&x86, "512", SimdPath::avx2},
+      {&x86, "NONE", SimdPath::avx2},
+      {&x86, "", SimdPath::avx2},
+      {&old_x86, "256", SimdPath::ssse3},
+      {&old_x86, std::nullopt, SimdPath::ssse3},
+      {&arm, "256", SimdPath::neon},
+      {&arm, "128", SimdPath::neon},
+      {&arm, "none", SimdPath::portable},
+      {&plain, "256", SimdPath::portable},
+      {&plain, std::nullopt, SimdPath::portable},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(last10ca::capped_search_path(*c.paths, c.cap), c.chosen) << c.cap.value_or("unset");
   }
-  const std::vector<SearchPath> here = last10ca::search_paths_of_this_cpu();
+  const std::vector<SimdPath> here = last10ca::search_paths_of_this_cpu();
   ASSERT_FALSE(here.empty());
-  EXPECT_EQ(here.front(), SearchPath::portable);
+  EXPECT_EQ(here.front(), SimdPath::portable);
   std::string names;
-  for (const SearchPath path : here) names += std::string(" ") + last10ca::search_path_name(path);
+  for (const SimdPath path : here) names += std::string(" ") + last10ca::search_path_name(path);
   std::printf("search paths of this CPU:%s\n", names.c_str());
 }
 

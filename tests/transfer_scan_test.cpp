@@ -72,7 +72,7 @@ struct Board {
   // resume lines. The portable path's result stays.
   void scan() {
     const WorkingState before = state;
-    const std::vector<last10ca::SearchPath> paths = last10ca::search_paths_of_this_cpu();
+    const std::vector<last10ca::SimdPath> paths = last10ca::search_paths_of_this_cpu();
     last10ca::scan_transfer_logs(state, paths.front());
     for (std::size_t i = 1; i < paths.size(); ++i) {
       WorkingState other = before;
@@ -830,8 +830,8 @@ TEST(TransferScanProgram, SearchWidthCapChangesNoByte) {
     TempDir home;
     TempDir current;
     ASSERT_EQ(testing_support::make_sample_board(home.str()), 0);
-    const std::string prefix = *cap == '\0' ? "unset LAST10CA_SIMD;"
-                                            : std::string("export LAST10CA_SIMD=") + cap + ";";
+    const std::string prefix =
+        *cap == '\0' ? "unset LAST10CA_SIMD;" : std::string("export LAST10CA_SIMD=") + cap + ";";
     const auto run = testing_support::run_last10ca(current.str(), home.str().c_str(), prefix);
     ASSERT_EQ(run.exit_code, 0) << run.output;
     const std::string output =

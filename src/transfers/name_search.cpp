@@ -69,25 +69,25 @@ void add_nibbles(NameSearch::Nibbles& nibbles, unsigned char byte, std::uint8_t 
   }
 }
 
-bool cpu_has(SearchPath path) {
+bool cpu_has(SimdPath path) {
   switch (path) {
-    case SearchPath::portable:
+    case SimdPath::portable:
       return true;
-    case SearchPath::ssse3:
+    case SimdPath::ssse3:
 #ifdef LAST10CA_SEARCH_SSSE3
       __builtin_cpu_init();
       return __builtin_cpu_supports("ssse3");
 #else
       return false;
 #endif
-    case SearchPath::avx2:
+    case SimdPath::avx2:
 #ifdef LAST10CA_SEARCH_AVX2
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2");
 #else
       return false;
 #endif
-    case SearchPath::neon:
+    case SimdPath::neon:
 #if defined(LAST10CA_SEARCH_NEON) && defined(__aarch64__)
       return true;
 #elif defined(LAST10CA_SEARCH_NEON)
@@ -99,14 +99,14 @@ bool cpu_has(SearchPath path) {
   return false;
 }
 
-std::size_t vector_width(SearchPath path) {
+std::size_t vector_width(SimdPath path) {
   switch (path) {
-    case SearchPath::portable:
+    case SimdPath::portable:
       return 0;
-    case SearchPath::ssse3:
-    case SearchPath::neon:
+    case SimdPath::ssse3:
+    case SimdPath::neon:
       return 16;
-    case SearchPath::avx2:
+    case SimdPath::avx2:
       return 32;
   }
   return 0;
@@ -118,48 +118,47 @@ std::size_t found_or_npos(std::size_t at) {
 
 }  // namespace
 
-std::vector<SearchPath> search_paths_of_this_cpu() {
-  std::vector<SearchPath> paths;
-  for (SearchPath path :
-       {SearchPath::portable, SearchPath::ssse3, SearchPath::neon, SearchPath::avx2}) {
+std::vector<SimdPath> search_paths_of_this_cpu() {
+  std::vector<SimdPath> paths;
+  for (SimdPath path : {SimdPath::portable, SimdPath::ssse3, SimdPath::neon, SimdPath::avx2}) {
     if (cpu_has(path)) paths.push_back(path);
   }
   return paths;
 }
 
-SearchPath capped_search_path(const std::vector<SearchPath>& paths,
-                              const std::optional<std::string>& cap) {
+SimdPath capped_search_path(const std::vector<SimdPath>& paths,
+                            const std::optional<std::string>& cap) {
   std::size_t widest = 32;
   if (cap == "none") widest = 0;
   if (cap == "128") widest = 16;
-  SearchPath chosen = SearchPath::portable;
-  for (SearchPath path : paths) {
+  SimdPath chosen = SimdPath::portable;
+  for (SimdPath path : paths) {
     if (vector_width(path) <= widest && vector_width(path) >= vector_width(chosen)) chosen = path;
   }
   return chosen;
 }
 
-SearchPath search_path_of_run() {
-  static const SearchPath path = capped_search_path(
-      search_paths_of_this_cpu(), platform::environment_variable("LAST10CA_SIMD"));
+SimdPath search_path_of_run() {
+  static const SimdPath path = capped_search_path(search_paths_of_this_cpu(),
+                                                  platform::environment_variable("LAST10CA_SIMD"));
   return path;
 }
 
-const char* search_path_name(SearchPath path) {
+const char* search_path_name(SimdPath path) {
   switch (path) {
-    case SearchPath::portable:
+    case SimdPath::portable:
       return "portable";
-    case SearchPath::ssse3:
+    case SimdPath::ssse3:
       return "SSSE3";
-    case SearchPath::avx2:
+    case SimdPath::avx2:
       return "AVX2";
-    case SearchPath::neon:
+    case SimdPath::neon:
       return "NEON";
   }
   return "portable";
 }
 
-NameSearch name_search(const std::vector<std::string>& names, SearchPath path) {
+NameSearch name_search(const std::vector<std::string>& names, SimdPath path) {
   NameSearch search;
   search.path = path;
   search.names = names;
@@ -204,15 +203,15 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text) {
   const std::size_t size = text.size();
   switch (search.path) {
 #ifdef LAST10CA_SEARCH_AVX2
-    case SearchPath::avx2:
+    case SimdPath::avx2:
       return found_or_npos(kernels::find_last_name_avx2(search, data, size));
 #endif
 #ifdef LAST10CA_SEARCH_SSSE3
-    case SearchPath::ssse3:
+    case SimdPath::ssse3:
       return found_or_npos(kernels::find_last_name_ssse3(search, data, size));
 #endif
 #ifdef LAST10CA_SEARCH_NEON
-    case SearchPath::neon:
+    case SimdPath::neon:
       return found_or_npos(kernels::find_last_name_neon(search, data, size));
 #endif
     default:
@@ -220,21 +219,21 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text) {
   }
 }
 
-std::size_t find_line_ends(SearchPath path, std::string_view text, std::size_t from,
+std::size_t find_line_ends(SimdPath path, std::string_view text, std::size_t from,
                            std::uint32_t* ends, std::size_t most) {
   const char* const data = text.data();
   const std::size_t size = text.size();
   switch (path) {
 #ifdef LAST10CA_SEARCH_AVX2
-    case SearchPath::avx2:
+    case SimdPath::avx2:
       return kernels::find_line_ends_avx2(data, size, from, ends, most);
 #endif
 #ifdef LAST10CA_SEARCH_SSSE3
-    case SearchPath::ssse3:
+    case SimdPath::ssse3:
       return kernels::find_line_ends_ssse3(data, size, from, ends, most);
 #endif
 #ifdef LAST10CA_SEARCH_NEON
-    case SearchPath::neon:
+    case SimdPath::neon:
       return kernels::find_line_ends_neon(data, size, from, ends, most);
 #endif
     default:
@@ -244,8 +243,7 @@ std::size_t find_line_ends(SearchPath path, std::string_view text, std::size_t f
 
 // The picked bytes are the three rarest in the sample, the line's first
 // bytes among equals; a shorter line repeats its last.
-LineStartSearch line_start_search(std::string_view bytes, std::string_view sample,
-                                  SearchPath path) {
+LineStartSearch line_start_search(std::string_view bytes, std::string_view sample, SimdPath path) {
   std::array<std::size_t, 256> counts{};
   for (char c : sample) ++counts[static_cast<unsigned char>(c)];
   std::vector<std::size_t> order(bytes.size());
@@ -267,15 +265,15 @@ std::size_t find_line_start(const LineStartSearch& search, std::string_view text
   const std::size_t size = text.size();
   switch (search.path) {
 #ifdef LAST10CA_SEARCH_AVX2
-    case SearchPath::avx2:
+    case SimdPath::avx2:
       return found_or_npos(kernels::find_line_start_avx2(search, data, size, from));
 #endif
 #ifdef LAST10CA_SEARCH_SSSE3
-    case SearchPath::ssse3:
+    case SimdPath::ssse3:
       return found_or_npos(kernels::find_line_start_ssse3(search, data, size, from));
 #endif
 #ifdef LAST10CA_SEARCH_NEON
-    case SearchPath::neon:
+    case SimdPath::neon:
       return found_or_npos(kernels::find_line_start_neon(search, data, size, from));
 #endif
     default:

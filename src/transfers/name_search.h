@@ -28,25 +28,25 @@
 
 namespace last10ca {
 
-enum class SearchPath { portable, ssse3, avx2, neon };
+enum class SimdPath { portable, ssse3, avx2, neon };
 
 // Every path that this build has and this CPU runs, the portable one first.
-std::vector<SearchPath> search_paths_of_this_cpu();
+std::vector<SimdPath> search_paths_of_this_cpu();
 // The widest of them, capped by a LAST10CA_SIMD value: "none" gives the
 // portable path, "128" the widest of at most 16 bytes, "256" (or a cap above
 // the CPU) the widest; no value, or any other, leaves the widest.
-SearchPath capped_search_path(const std::vector<SearchPath>& paths,
-                              const std::optional<std::string>& cap);
+SimdPath capped_search_path(const std::vector<SimdPath>& paths,
+                            const std::optional<std::string>& cap);
 // The path of this run: the widest, capped by the environment variable
 // LAST10CA_SIMD, worked out at the first call and kept for the run.
-SearchPath search_path_of_run();
-const char* search_path_name(SearchPath path);
+SimdPath search_path_of_run();
+const char* search_path_name(SimdPath path);
 
 using NameSet = std::uint32_t;  // bit i: names[i]
 
 struct NameSearch {
   static constexpr std::size_t kMostNames = 32;
-  SearchPath path = SearchPath::portable;
+  SimdPath path = SimdPath::portable;
   std::vector<std::string> names;  // upper case, none empty, each once
   NameSet active = 0;              // the names looked for now
   // For each byte value, the names it may begin, and the names whose second
@@ -66,7 +66,7 @@ struct NameSearch {
 };
 
 // `names` upper case, none empty, each once, at most kMostNames; all active.
-NameSearch name_search(const std::vector<std::string>& names, SearchPath path);
+NameSearch name_search(const std::vector<std::string>& names, SimdPath path);
 void look_for(NameSearch& search, NameSet names);
 
 // Where the last place in `text` starts at which one of the active names
@@ -75,19 +75,19 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text);
 
 // The places of the LFs in `text` from `from` on, in order, at most `most`
 // of them, written to `ends` (text no longer than 4 GiB); how many there are.
-std::size_t find_line_ends(SearchPath path, std::string_view text, std::size_t from,
+std::size_t find_line_ends(SimdPath path, std::string_view text, std::size_t from,
                            std::uint32_t* ends, std::size_t most);
 
 // The search for a line of log text that begins with given bytes: three of
 // them, those rarest in a sample of the text, pick the places worth a full
 // comparison.
 struct LineStartSearch {
-  SearchPath path = SearchPath::portable;
+  SimdPath path = SimdPath::portable;
   std::string_view bytes;  // not empty, no LF
   std::array<std::size_t, 3> picked{};
 };
 
-LineStartSearch line_start_search(std::string_view bytes, std::string_view sample, SearchPath path);
+LineStartSearch line_start_search(std::string_view bytes, std::string_view sample, SimdPath path);
 // The first place at or after `from` where a line of `text` begins with the
 // bytes (a line begins at 0 and after each LF); npos when there is none.
 std::size_t find_line_start(const LineStartSearch& search, std::string_view text, std::size_t from);

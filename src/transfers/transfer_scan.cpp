@@ -55,7 +55,7 @@ constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 
 // What the scan needs of the caller table, worked out once per run.
 struct CreditPlan {
-  SearchPath path = SearchPath::portable;
+  SimdPath path = SimdPath::portable;
   int dense_lines = kDenseLines;
   CreditNames names;
   NameSearch search;  // every slot's names
@@ -159,7 +159,7 @@ void plan_searches_at_time(CreditPlan& plan) {
   }
 }
 
-CreditPlan credit_plan(const WorkingState& state, SearchPath path, int dense_lines) {
+CreditPlan credit_plan(const WorkingState& state, SimdPath path, int dense_lines) {
   CreditPlan plan;
   plan.path = path;
   plan.dense_lines = dense_lines;
@@ -402,7 +402,7 @@ void read_log(LogScan& scan, const platform::TextFile& log, const ReadBuffer& bu
 // after it: then the credit pass waits for the resume line.
 bool resume_line_near_end(const platform::TextFile& log, const ReadBuffer& buffer,
                           std::optional<LineStartSearch>& search, std::string_view resume_line,
-                          SearchPath path) {
+                          SimdPath path) {
   // The last read area's worth, from an aligned place.
   constexpr std::size_t kAlignment = std::min(kPage, kReadSize);
   const std::uint64_t length = platform::text_file_length(log);
@@ -481,7 +481,7 @@ void scan_transfer_logs(WorkingState& state) {
   scan_transfer_logs(state, search_path_of_run());
 }
 
-void scan_transfer_logs(WorkingState& state, SearchPath path, int dense_lines) {
+void scan_transfer_logs(WorkingState& state, SimdPath path, int dense_lines) {
   const CreditPlan plan = credit_plan(state, path, dense_lines);
   const ReadBuffer buffer = read_buffer();
   for (int node = 0; node <= kHighestNode; ++node) scan_log(state, plan, buffer, node);

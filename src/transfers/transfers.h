@@ -26,7 +26,7 @@ void scan_transfer_logs(WorkingState& state);
 inline constexpr int kDenseLines = 32;
 // The same on a given search path (one that this CPU runs) and with a given
 // count of such lines; every path and count gives the same result.
-void scan_transfer_logs(WorkingState& state, SearchPath path, int dense_lines = kDenseLines);
+void scan_transfer_logs(WorkingState& state, SimdPath path, int dense_lines = kDenseLines);
 std::string transfer_log_name(const std::string& home_directory, int node);
 
 }  // namespace last10ca
