@@ -19,6 +19,13 @@
 //   search.
 // - When the resume line stands near the end of the log, the credit pass
 //   waits for it, so that the lines before it cost only the search for it.
+// - Where nearly every line names a caller (a board of regulars, whose
+//   lines name them at every time of day), the buffer goes line by line
+//   instead: each line's time picks the rows whose call holds it, and only
+//   their handles are searched for in the line.
+//
+// What a line credits is decided by the rules of credit_rules.h alone; this
+// file only walks the buffers and asks them.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -42,6 +49,35 @@
 #ifndef LAST10CA_SCAN_READ_SIZE
 #define LAST10CA_SCAN_READ_SIZE (std::size_t{256} * 1024)
 #endif
+
+namespace last10ca {
+
+namespace {
+
+// --- the log file: every call of the scan to the platform layer -------------
+
+using LogFile = platform::TextFile;
+
+bool log_exists(const std::string& name) {
+  return platform::file_exists(name);
+}
+LogFile open_log(const std::string& name) {
+  return platform::open_text(name);
+}
+// Bytes from `offset`; fewer at the end of the file.
+std::size_t read_log_bytes(const LogFile& log, std::uint64_t offset, char* into, std::size_t size) {
+  return platform::read_text_bytes_at(log, offset, into, size);
+}
+std::uint64_t log_length(const LogFile& log) {
+  return platform::text_file_length(log);
+}
+void close_log(LogFile& log) {
+  platform::close_text(log);
+}
+
+}  // namespace
+
+}  // namespace last10ca
 
 namespace last10ca {
 
@@ -352,14 +388,14 @@ void scan_long_line(LogScan& scan, std::string_view line, std::uint64_t at, std:
 // file or a byte 26), a read area at a time. A line that a read cuts off is
 // moved before the read area, so that every read goes to the same aligned
 // place; of a line longer than kLongestLine only that much is kept.
-void read_log(LogScan& scan, const platform::TextFile& log, const ReadBuffer& buffer) {
+void read_log(LogScan& scan, const LogFile& log, const ReadBuffer& buffer) {
   char* const area = buffer.read_area;
   std::uint64_t offset = 0;      // of the next read
   std::size_t carried = 0;       // bytes of an unfinished line before the read area
   std::uint64_t carried_at = 0;  // where that line starts
   bool carried_is_cut = false;   // it is longer than kLongestLine
   for (;;) {
-    std::size_t got = platform::read_text_bytes_at(log, offset, area, kReadSize);
+    std::size_t got = read_log_bytes(log, offset, area, kReadSize);
     bool text_ends = got < kReadSize;
     if (const void* mark = std::memchr(area, 26, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(mark) - area);
@@ -400,15 +436,15 @@ void read_log(LogScan& scan, const platform::TextFile& log, const ReadBuffer& bu
 
 // Whether the last read area of the log holds the resume line with a line
 // after it: then the credit pass waits for the resume line.
-bool resume_line_near_end(const platform::TextFile& log, const ReadBuffer& buffer,
+bool resume_line_near_end(const LogFile& log, const ReadBuffer& buffer,
                           std::optional<LineStartSearch>& search, std::string_view resume_line,
                           SimdPath path) {
   // The last read area's worth, from an aligned place.
   constexpr std::size_t kAlignment = std::min(kPage, kReadSize);
-  const std::uint64_t length = platform::text_file_length(log);
+  const std::uint64_t length = log_length(log);
   const std::uint64_t start =
       length > kReadSize ? (length - kReadSize + kAlignment - 1) / kAlignment * kAlignment : 0;
-  const std::size_t got = platform::read_text_bytes_at(log, start, buffer.read_area, kReadSize);
+  const std::size_t got = read_log_bytes(log, start, buffer.read_area, kReadSize);
   std::string_view tail(buffer.read_area, got);
   tail = tail.substr(0, tail.find('\x1a'));
   if (start > 0) {
@@ -423,8 +459,8 @@ bool resume_line_near_end(const platform::TextFile& log, const ReadBuffer& buffe
   return point.end != kNowhere && point.end < tail.size();
 }
 
-LogScan scan_from_resume_line(const CreditPlan& plan, const platform::TextFile& log,
-                              const ReadBuffer& buffer, const std::string& resume_line) {
+LogScan scan_from_resume_line(const CreditPlan& plan, const LogFile& log, const ReadBuffer& buffer,
+                              const std::string& resume_line) {
   LogScan scan{plan, {}, {}, false, {}, 0, 0};
   if (!may_be_in_log(resume_line)) {
     read_log(scan, log, buffer);
@@ -453,9 +489,9 @@ void apply_credits(WorkingState& state, const LogScan& scan, std::uint64_t from)
 
 void scan_log(WorkingState& state, const CreditPlan& plan, const ReadBuffer& buffer, int node) {
   const std::string log_name = transfer_log_name(state.home_directory, node);
-  if (!platform::file_exists(log_name)) return;
+  if (!log_exists(log_name)) return;
   std::string& resume_line = state.resume_lines[node];
-  platform::TextFile log = platform::open_text(log_name);
+  LogFile log = open_log(log_name);
   LogScan scan = scan_from_resume_line(plan, log, buffer, resume_line);
   if (resume_line_found(scan)) {
     apply_credits(state, scan, scan.resume.at);
@@ -467,7 +503,7 @@ void scan_log(WorkingState& state, const CreditPlan& plan, const ReadBuffer& buf
     read_log(full, log, buffer);
     apply_credits(state, full, 0);
   }
-  platform::close_text(log);
+  close_log(log);
   resume_line = resume_line_after_log(state);
 }
 
