@@ -100,6 +100,7 @@ struct CreditPlan {
   std::vector<SlotSet> slots_at_time;
   std::vector<std::uint8_t> search_at_time;
   std::vector<NameSearch> searches_at_time;
+  std::vector<SlotSet> slots_of_search;  // by index into searches_at_time
   std::array<NameSet, kBulletinRows + 1> names_of_slot{};
 };
 
@@ -188,6 +189,7 @@ void plan_searches_at_time(CreditPlan& plan) {
     }
     plan.search_at_time[time] = static_cast<std::uint8_t>(found - sets.begin());
   }
+  plan.slots_of_search = sets;
   for (const SlotSet slots : sets) {
     NameSearch search = plan.search;
     look_for(search, names_of(plan, slots));
@@ -245,9 +247,9 @@ void walk_line(LogScan& scan, std::string_view lines, std::size_t start, std::si
   const std::string_view line = lines.substr(start, end - start);
   if (line.size() < 16 || !has_clock_digits(line)) {
     credit_line_at(scan, lines, start, open_slots, offset);
-  } else if (const int clock = clock_digits(line); (plan.slots_at_time[clock] & open_slots) != 0) {
-    const NameSearch& names = plan.searches_at_time[plan.search_at_time[clock]];
-    if (find_last_name(names, line) != std::string_view::npos) {
+  } else if (const std::uint8_t at_time = plan.search_at_time[clock_digits(line)];
+             (plan.slots_of_search[at_time] & open_slots) != 0) {
+    if (find_last_name(plan.searches_at_time[at_time], line) != std::string_view::npos) {
       credit_line_at(scan, lines, start, open_slots, offset);
     }
   }
