@@ -46,13 +46,6 @@ using NameSet = std::uint32_t;  // bit i: names[i]
 
 struct NameSearch {
   static constexpr std::size_t kMostNames = 32;
-  SimdPath path = SimdPath::portable;
-  std::vector<std::string> names;  // upper case, none empty, each once
-  NameSet active = 0;              // the names looked for now
-  // For each byte value, the names it may begin, and the names whose second
-  // byte it may be (any byte for a name of one byte), in either case.
-  NameSet first[256]{};
-  NameSet second[256]{};
   // The vector paths' nibble tables of the active names' first three bytes
   // (any byte past a name's end), for text bytes with bit 5 set, which makes
   // letters lower case: bit i % 8 for names[i], the 16 entries twice over,
@@ -63,6 +56,13 @@ struct NameSearch {
     alignas(32) std::uint8_t high[32];
   };
   Nibbles nibbles[3]{};
+  // For each byte value, the names it may begin, and the names whose second
+  // byte it may be (any byte for a name of one byte), in either case.
+  NameSet first[256]{};
+  NameSet second[256]{};
+  std::vector<std::string> names;  // upper case, none empty, each once
+  NameSet active = 0;              // the names looked for now
+  SimdPath path = SimdPath::portable;
 };
 
 // `names` upper case, none empty, each once, at most kMostNames; all active.

@@ -91,9 +91,6 @@ constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 
 // What the scan needs of the caller table, worked out once per run.
 struct CreditPlan {
-  SimdPath path = SimdPath::portable;
-  int dense_lines = kDenseLines;
-  CreditNames names;
   NameSearch search;  // every slot's names
   // For each well-formed line time, the named slots whose call it falls in,
   // and the search for their names (an index into searches_at_time).
@@ -101,6 +98,9 @@ struct CreditPlan {
   std::vector<std::uint8_t> search_at_time;
   std::vector<NameSearch> searches_at_time;
   std::vector<SlotSet> slots_of_search;  // by index into searches_at_time
+  CreditNames names;
+  SimdPath path = SimdPath::portable;
+  int dense_lines = kDenseLines;
   std::array<NameSet, kBulletinRows + 1> names_of_slot{};
 };
 
