@@ -32,9 +32,12 @@ bool name_stands_at(std::string_view text, std::size_t at, std::string_view uppe
 }
 
 bool contains_name(std::string_view text, std::string_view upper_name) {
+  if (upper_name.empty()) return true;
   if (text.size() < upper_name.size()) return false;
-  for (std::size_t at = 0; at + upper_name.size() <= text.size(); ++at) {
-    if (name_stands_at(text, at, upper_name)) return true;
+  const char first = upper_name.front();
+  const std::size_t last = text.size() - upper_name.size();
+  for (std::size_t at = 0; at <= last; ++at) {
+    if (upper_letter(text[at]) == first && name_stands_at(text, at, upper_name)) return true;
   }
   return false;
 }
