@@ -267,14 +267,29 @@ constexpr std::size_t kLineEndBatch = 512;
 void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
                        SlotSet open_slots) {
   std::array<std::uint32_t, kLineEndBatch> ends{};
+  std::array<std::uint32_t, kLineEndBatch> starts{};
+  std::array<std::uint32_t, kLineEndBatch> line_ends{};
   std::size_t start = 0;
   for (;;) {
     const std::size_t count =
         find_line_ends(scan.plan.path, lines, start, ends.data(), kLineEndBatch);
-    for (std::size_t i = 0; i < count; ++i) {
-      walk_line(scan, lines, start, ends[i], open_slots, offset);
-      start = ends[i] + std::size_t{1};
+    // First the lines whose time fits an open slot's call (or that have no
+    // time at its place), gathered without a branch on each: on a board of
+    // regulars whether a line's time fits is a toss-up.
+    std::size_t picked = 0;
+    for (std::size_t i = 0, from = start; i < count; from = ends[i] + std::size_t{1}, ++i) {
+      const std::string_view line = lines.substr(from, ends[i] - from);
+      const bool timed = has_clock_digits(line);
+      const SlotSet fitting =
+          scan.plan.slots_of_search[scan.plan.search_at_time[timed ? clock_digits(line) : 0]];
+      starts[picked] = static_cast<std::uint32_t>(from);
+      line_ends[picked] = ends[i];
+      picked += static_cast<std::size_t>(!timed || (fitting & open_slots) != 0);
     }
+    for (std::size_t i = 0; i < picked; ++i) {
+      walk_line(scan, lines, starts[i], line_ends[i], open_slots, offset);
+    }
+    if (count > 0) start = ends[count - 1] + std::size_t{1};
     if (count == kLineEndBatch) continue;
     if (start < lines.size()) walk_line(scan, lines, start, lines.size(), open_slots, offset);
     return;
