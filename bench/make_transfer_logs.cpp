@@ -14,8 +14,12 @@
 //       direction they transferred: every line is credited
 //   W4  every line by one of the ten callers, in their direction, but
 //       before any of the calls: every line is looked at, none credited
+//   W5  a board of regulars: every line by one of the ten callers, in their
+//       direction, at a time outside their own call; half of the lines fall
+//       inside another one's call, so neither the handle nor the time alone
+//       passes over them: every line is looked at, none credited
 //
-//   make_transfer_logs HOME OUT_DIR MIB_PER_LOG [W1|W2|W3|W4]
+//   make_transfer_logs HOME OUT_DIR MIB_PER_LOG [W1|W2|W3|W4|W5]
 //
 // OUT_DIR receives credited.dat, found.dat, absent.dat and handles.txt (the
 // ten callers' handles, one a line, for grep -f).
@@ -35,7 +39,7 @@ constexpr std::size_t kResumeDistance = 64 * 1024;
 // In W1, one line in this many is by one of the ten callers.
 constexpr std::uint32_t kRareCallerLines = 100000;
 
-enum class Workload { w1, w2, w3, w4 };
+enum class Workload { w1, w2, w3, w4, w5 };
 
 struct Call {
   const char* handle;
@@ -113,6 +117,22 @@ LineParts caller_line(Random& random, bool inside_call) {
   return {call.handle, upload, minute / 60, minute % 60};
 }
 
+// One of the ten callers at a time outside their own call: inside another
+// one's call (the calls do not overlap) or before every call.
+LineParts regular_line(Random& random) {
+  const std::size_t caller = random.next(10);
+  const Call& call = kCalls[caller];
+  const bool upload = call.uploaded && (!call.downloaded || random.next(2) == 0);
+  if (random.next(2) == 0) {
+    return {call.handle, upload, static_cast<int>(random.next(14)),
+            static_cast<int>(random.next(60))};
+  }
+  const Call& other = kCalls[(caller + 1 + random.next(9)) % 10];
+  const int on = minutes_of(other.time_on);
+  const int minute = on + static_cast<int>(random.next(minutes_of(other.time_off) - on + 1));
+  return {call.handle, upload, minute / 60, minute % 60};
+}
+
 LineParts line_parts(Random& random, const std::vector<std::string>& pool, Workload workload) {
   switch (workload) {
     case Workload::w1:
@@ -123,6 +143,8 @@ LineParts line_parts(Random& random, const std::vector<std::string>& pool, Workl
       return caller_line(random, true);
     case Workload::w4:
       return caller_line(random, false);
+    case Workload::w5:
+      return regular_line(random);
     case Workload::w2:
       break;
   }
@@ -234,8 +256,9 @@ Workload workload_named(const char* name) {
   if (std::strcmp(name, "W1") == 0) return Workload::w1;
   if (std::strcmp(name, "W3") == 0) return Workload::w3;
   if (std::strcmp(name, "W4") == 0) return Workload::w4;
+  if (std::strcmp(name, "W5") == 0) return Workload::w5;
   if (std::strcmp(name, "W2") != 0) {
-    std::fprintf(stderr, "no workload %s: W1, W2, W3 or W4\n", name);
+    std::fprintf(stderr, "no workload %s: W1, W2, W3, W4 or W5\n", name);
     std::exit(2);
   }
   return Workload::w2;
@@ -243,7 +266,7 @@ Workload workload_named(const char* name) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s HOME OUT_DIR MIB_PER_LOG [W1|W2|W3|W4]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s HOME OUT_DIR MIB_PER_LOG [W1|W2|W3|W4|W5]\n", argv[0]);
     return 2;
   }
   const Workload workload = argc == 5 ? workload_named(argv[4]) : Workload::w2;

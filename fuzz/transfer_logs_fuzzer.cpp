@@ -9,9 +9,8 @@
 // (fuzz/CMakeLists.txt), so that lines, handles and resume lines lie across
 // reads and a resume line is often in the last one; handles of blanks give
 // empty names. It must leave every cps column, last transfer line and resume
-// line as the model that reads one line after the other. An odd-sized caller
-// log section makes the scan take the portable search path, an even-sized
-// one the widest that the CPU runs.
+// line as the model that reads one line after the other, on every search
+// path that the CPU runs, each from the same state.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -149,14 +148,18 @@ std::array<std::string, kNodes> resume_lines_of(std::string_view section) {
   return lines;
 }
 
-// A log section whose first byte is 0x80 or more makes the log's first line
-// longer than a line may be: 32,727 + (byte - 0x80) bytes of filler go in
-// after its 20th byte, so that the cut falls from 40 bytes after that place
-// to the filler itself.
+// A log section whose first byte is 0x80 or more makes one line of the log
+// longer than a line may be: 32,727 + (byte - 0x80) bytes of filler go in at
+// the first byte 2 of the log, or after its 20th byte when it has none, so
+// that the long line may be any line and its cut falls from 40 bytes after
+// that place to the filler itself.
 std::string log_file(char selector, std::string_view content) {
   const auto byte = static_cast<unsigned char>(selector);
   if (byte < 0x80) return std::string(content);
-  const std::size_t at = std::min<std::size_t>(20, content.find_first_of("\r\n"));
+  const std::size_t marked = content.find('\x02');
+  const std::size_t at = marked != std::string_view::npos
+                             ? marked
+                             : std::min<std::size_t>(20, content.find_first_of("\r\n"));
   std::string log(content.substr(0, std::min(at, content.size())));
   log.append(kLongestLine - 40 + (byte - 0x80u), '~');
   log.append(content.substr(std::min(at, content.size())));
@@ -164,7 +167,8 @@ std::string log_file(char selector, std::string_view content) {
 }
 
 // A resume line of a byte 1 and one more stands for that line of the log (its
-// number modulo the log's lines), so that resume lines are found often.
+// number modulo the log's lines), so that resume lines are found often; a
+// long line's stands for its cut of 32,767 bytes.
 std::string resume_line_for(const std::string& line, const std::optional<std::string>& log) {
   if (line.size() != 2 || line[0] != '\x01' || !log) return line;
   const std::vector<std::string> lines = lines_of(*log);
@@ -187,6 +191,26 @@ void check_walk(WorkingState walked, const WorkingState& scanned) {
     FUZZ_EXPECT(walked.resume_lines[node] == scanned.resume_lines[node],
                 "walk's resume line of node " + std::to_string(node) + " " +
                     visible(walked.resume_lines[node]));
+  }
+}
+
+void check_against_model(const WorkingState& state, const WorkingState& model,
+                         const std::string& on) {
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    const CallerRow& row = state.callers[slot];
+    const CallerRow& wanted = model.callers[slot];
+    const std::string where = on + "slot " + std::to_string(slot) + ": ";
+    FUZZ_EXPECT(row.cps == wanted.cps,
+                where + "cps " + visible(row.cps) + ", model " + visible(wanted.cps));
+    FUZZ_EXPECT(row.last_transfer_line == wanted.last_transfer_line,
+                where + "last transfer line " + visible(row.last_transfer_line) + ", model " +
+                    visible(wanted.last_transfer_line));
+  }
+  for (int node = 0; node < kNodes; ++node) {
+    FUZZ_EXPECT(state.resume_lines[node] == model.resume_lines[node],
+                on + "resume line of node " + std::to_string(node) + " " +
+                    visible(state.resume_lines[node]) + ", model " +
+                    visible(model.resume_lines[node]));
   }
 }
 
@@ -218,31 +242,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int node = 0; node < kNodes; ++node) {
     state.resume_lines[node] = resume_line_for(resume_lines[node], logs[node]);
   }
-  last10ca::use_search_width(parts[0].size() % 2 != 0 ? last10ca::SearchWidth::portable
-                                                      : last10ca::widest_search_width());
-
-  const WorkingState model_start = state;
-  WorkingState model = model_start;
+  WorkingState model = state;
   model_scan(model, logs);
-  scan_transfer_logs(state);
-  check_walk(model_start, state);
-
-  for (int slot = 1; slot <= kBulletinRows; ++slot) {
-    const CallerRow& row = state.callers[slot];
-    const CallerRow& wanted = model.callers[slot];
-    const std::string where = "slot " + std::to_string(slot) + ": ";
-    FUZZ_EXPECT(row.cps == wanted.cps,
-                where + "cps " + visible(row.cps) + ", model " + visible(wanted.cps));
-    FUZZ_EXPECT(row.last_transfer_line == wanted.last_transfer_line,
-                where + "last transfer line " + visible(row.last_transfer_line) + ", model " +
-                    visible(wanted.last_transfer_line));
+  // Every path, with the change to line by line at its threshold and after
+  // two lines.
+  const WorkingState before = state;
+  for (const int dense_lines : {kDenseLines, 2}) {
+    for (const SimdPath path : search_paths_of_this_cpu()) {
+      state = before;
+      scan_transfer_logs(state, path, dense_lines);
+      check_against_model(state, model,
+                          std::string(search_path_name(path)) + " path, dense after " +
+                              std::to_string(dense_lines) + ", ");
+    }
   }
-  for (int node = 0; node < kNodes; ++node) {
-    FUZZ_EXPECT(state.resume_lines[node] == model.resume_lines[node],
-                "resume line of node " + std::to_string(node) + " " +
-                    visible(state.resume_lines[node]) + ", model " +
-                    visible(model.resume_lines[node]));
-  }
+  check_walk(before, state);
   fuzzing::check_bulletin(bulletin_text(state), state);
   return 0;
 }

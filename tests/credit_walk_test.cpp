@@ -143,9 +143,6 @@ void expect_same_credits(const WorkingState& scanned, const WorkingState& walked
 }
 
 TEST(CreditWalk, CreditsAndResumeLinesEqualTheFastScansOnGeneratedBoards) {
-  const SearchWidth widest = widest_search_width();
-  std::vector<SearchWidth> paths = {SearchWidth::portable};
-  if (widest != SearchWidth::portable) paths.push_back(widest);
   int credited_rows = 0;
   int found_resume_lines = 0;
   for (unsigned seed = 1; seed <= 400; ++seed) {
@@ -159,14 +156,12 @@ TEST(CreditWalk, CreditsAndResumeLinesEqualTheFastScansOnGeneratedBoards) {
     for (int slot = 1; slot <= kBulletinRows; ++slot) {
       credited_rows += walk.rows[static_cast<std::size_t>(slot)].credited.node >= 0 ? 1 : 0;
     }
-    for (const SearchWidth path : paths) {
-      use_search_width(path);
+    for (const SimdPath path : search_paths_of_this_cpu()) {
       WorkingState scanned = board.state;
-      scan_transfer_logs(scanned);
+      scan_transfer_logs(scanned, path);
       expect_same_credits(scanned, walked, seed);
     }
   }
-  use_search_width(widest);
   // The boards reach the cases that matter.
   EXPECT_GT(credited_rows, 400);
   EXPECT_GT(found_resume_lines, 200);

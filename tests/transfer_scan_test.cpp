@@ -14,7 +14,6 @@
 #include "support/caller_record.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
-#include "transfers/name_search.h"
 #include "transfers/transfers.h"
 
 namespace {
@@ -68,37 +67,26 @@ struct Board {
   void log(int node, std::string_view bytes) {
     write_bytes(dir / ("UDLOG" + std::to_string(node) + ".TXT"), bytes);
   }
-  void scan() { last10ca::scan_transfer_logs(state); }
+  // Scans on every search path that this CPU runs, each from the same
+  // state: all must leave the same cps columns, last transfer lines and
+  // resume lines. The portable path's result stays.
+  void scan() {
+    const WorkingState before = state;
+    const std::vector<last10ca::SimdPath> paths = last10ca::search_paths_of_this_cpu();
+    last10ca::scan_transfer_logs(state, paths.front());
+    for (std::size_t i = 1; i < paths.size(); ++i) {
+      WorkingState other = before;
+      last10ca::scan_transfer_logs(other, paths[i]);
+      const char* const path = last10ca::search_path_name(paths[i]);
+      for (int slot = 1; slot <= last10ca::kBulletinRows; ++slot) {
+        EXPECT_EQ(other.callers[slot].cps, state.callers[slot].cps) << path << ", slot " << slot;
+        EXPECT_EQ(other.callers[slot].last_transfer_line, state.callers[slot].last_transfer_line)
+            << path << ", slot " << slot;
+      }
+      EXPECT_EQ(other.resume_lines, state.resume_lines) << path;
+    }
+  }
   const CallerRow& row(int slot) const { return state.callers[slot]; }
-};
-
-// The handle search's paths that this CPU runs: each must credit alike.
-std::vector<last10ca::SearchWidth> search_widths() {
-  std::vector<last10ca::SearchWidth> paths{last10ca::SearchWidth::portable};
-  if (last10ca::widest_search_width() != last10ca::SearchWidth::portable) {
-    paths.push_back(last10ca::widest_search_width());
-  }
-  return paths;
-}
-
-const char* path_name(last10ca::SearchWidth path) {
-  switch (path) {
-    case last10ca::SearchWidth::avx2:
-      return "AVX2 path";
-    case last10ca::SearchWidth::neon:
-      return "NEON path";
-    case last10ca::SearchWidth::portable:
-      break;
-  }
-  return "portable path";
-}
-
-// Takes one search path for the scans of its lifetime.
-struct SearchWidthInUse {
-  explicit SearchWidthInUse(last10ca::SearchWidth path) { last10ca::use_search_width(path); }
-  ~SearchWidthInUse() { last10ca::use_search_width(last10ca::widest_search_width()); }
-  SearchWidthInUse(const SearchWidthInUse&) = delete;
-  SearchWidthInUse& operator=(const SearchWidthInUse&) = delete;
 };
 
 // --- one row, one log: which line is credited and what cps it gives -------
@@ -190,24 +178,31 @@ std::vector<CreditCase> credit_cases() {
       {"byte 26 ends the log", joe_uploads, joe_1800 + "\r\n\x1a" + no_end + "\r\n", "1800",
        joe_1800},
       {"empty log", joe_uploads, "", "----", ""},
+      {"downloaded without down is no download", caller("Joe", "10:00", "10:30", kNo, kYes),
+       crlf_lines({transfer_line("10:05", "joe downloaded", "1800")}), "----", ""},
+      {"down at the end of a word is no download", caller("Joe", "10:00", "10:30", kNo, kYes),
+       crlf_lines({transfer_line("10:05", "joe sundown", "1800")}), "----", ""},
+      {"a one-letter handle before a blank", caller("J", "10:00", "10:30", kYes, kNo),
+       crlf_lines({transfer_line("10:05", "j up", "1800")}), "1800",
+       transfer_line("10:05", "j up", "1800")},
+      {"a one-letter handle inside a word", caller("J", "10:00", "10:30", kYes, kNo),
+       crlf_lines({transfer_line("10:05", "xJx up", "1800")}), "1800",
+       transfer_line("10:05", "xJx up", "1800")},
   };
 }
 
 TEST(TransferScanCredit, TakesTheFigureOfTheLastMatchingLine) {
-  for (const last10ca::SearchWidth path : search_widths()) {
-    SearchWidthInUse in_use(path);
-    for (const CreditCase& c : credit_cases()) {
-      SCOPED_TRACE(std::string(path_name(path)) + ": " + c.what);
-      Board board;
-      board.state.callers[1] = c.row;
-      board.log(0, c.log);
+  for (const CreditCase& c : credit_cases()) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.state.callers[1] = c.row;
+    board.log(0, c.log);
 
-      board.scan();
+    board.scan();
 
-      EXPECT_EQ(board.row(1).cps, c.cps);
-      EXPECT_EQ(board.row(1).last_transfer_line, c.last_line);
-      EXPECT_EQ(board.state.resume_lines[0], c.last_line);
-    }
+    EXPECT_EQ(board.row(1).cps, c.cps);
+    EXPECT_EQ(board.row(1).last_transfer_line, c.last_line);
+    EXPECT_EQ(board.state.resume_lines[0], c.last_line);
   }
 }
 
@@ -267,18 +262,15 @@ std::vector<RowsCase> rows_cases() {
 }
 
 TEST(TransferScanRows, EachRowTakesItsLastLine) {
-  for (const last10ca::SearchWidth path : search_widths()) {
-    SearchWidthInUse in_use(path);
-    for (const RowsCase& c : rows_cases()) {
-      SCOPED_TRACE(std::string(path_name(path)) + ": " + c.what);
-      Board board;
-      for (const auto& [slot, row] : c.rows) board.state.callers[slot] = row;
-      board.log(3, crlf_lines(c.lines));
+  for (const RowsCase& c : rows_cases()) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    for (const auto& [slot, row] : c.rows) board.state.callers[slot] = row;
+    board.log(3, crlf_lines(c.lines));
 
-      board.scan();
+    board.scan();
 
-      for (const auto& [slot, cps] : c.cps) EXPECT_EQ(board.row(slot).cps, cps) << slot;
-    }
+    for (const auto& [slot, cps] : c.cps) EXPECT_EQ(board.row(slot).cps, cps) << slot;
   }
 }
 
@@ -340,6 +332,11 @@ std::vector<ResumeCase> resume_cases() {
        kBob,
        {"3333", "----", "2222"},
        kJoe},
+      {"a matching line of a row before the resume line is not credited",
+       crlf_lines({transfer_line("12:00", "joe up", "9999"), kAnn, kBob}),
+       kAnn,
+       {"----", "1111", "2222"},
+       ""},
       {"found at the first line",
        crlf_lines({kAnn, kBob, kJoe}),
        kAnn,
@@ -564,30 +561,27 @@ TEST(TransferScanLargeLog, ResumesAfterALineLongerThanTheBuffer) {
 TEST(TransferScanLargeLog, FindsAHandleAcrossTwoReads) {
   const std::string joe_line = transfer_line("10:05", "joe up", "3333");
   const std::size_t handle_at = joe_line.find("joe");
-  for (const last10ca::SearchWidth path : search_widths()) {
-    SearchWidthInUse in_use(path);
-    for (std::size_t boundary = std::size_t{1} << 16; boundary <= (std::size_t{1} << 20);
-         boundary *= 4) {
-      for (std::size_t before : {handle_at, handle_at + 1, handle_at + 2, std::size_t{0}}) {
-        SCOPED_TRACE(std::string(path_name(path)) + ", boundary " + std::to_string(boundary) +
-                     ", line starts " + std::to_string(before) + " bytes before it");
-        std::string log = crlf_lines({kAnn});
-        for (int number = 0; log.size() + 200 < boundary - before; ++number) {
-          log += filler_line(number) + "\r\n";
-        }
-        log += std::string(boundary - before - log.size() - 2, '-') + "\r\n";
-        log += crlf_lines({joe_line, filler_line(1), filler_line(2)});
-        Board board;
-        seat_ann_bob_joe(board.state);
-        board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
-        board.log(5, log);
-
-        board.scan();
-
-        EXPECT_EQ(board.row(1).cps, "3333");
-        EXPECT_EQ(board.row(1).last_transfer_line, joe_line);
-        EXPECT_EQ(board.row(2).cps, "1111");
+  for (std::size_t boundary = std::size_t{1} << 16; boundary <= (std::size_t{1} << 20);
+       boundary *= 4) {
+    for (std::size_t before : {handle_at, handle_at + 1, handle_at + 2, std::size_t{0}}) {
+      SCOPED_TRACE("boundary " + std::to_string(boundary) + ", line starts " +
+                   std::to_string(before) + " bytes before it");
+      std::string log = crlf_lines({kAnn});
+      for (int number = 0; log.size() + 200 < boundary - before; ++number) {
+        log += filler_line(number) + "\r\n";
       }
+      log += std::string(boundary - before - log.size() - 2, '-') + "\r\n";
+      log += crlf_lines({joe_line, filler_line(1), filler_line(2)});
+      Board board;
+      seat_ann_bob_joe(board.state);
+      board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
+      board.log(5, log);
+
+      board.scan();
+
+      EXPECT_EQ(board.row(1).cps, "3333");
+      EXPECT_EQ(board.row(1).last_transfer_line, joe_line);
+      EXPECT_EQ(board.row(2).cps, "1111");
     }
   }
 }
@@ -603,19 +597,15 @@ TEST(TransferScanLargeLog, CreditsAmongManyLinesOutsideTheCall) {
     lines.push_back(transfer_line("11:" + std::to_string(10 + i % 50), "joe up", "9999"));
     if (i == 10) lines.push_back(transfer_line("10:08", "ann up", "4444"));
   }
-  for (const last10ca::SearchWidth path : search_widths()) {
-    SCOPED_TRACE(path_name(path));
-    SearchWidthInUse in_use(path);
-    Board board;
-    board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
-    board.state.callers[2] = caller("Ann", "10:00", "10:30", kYes, kNo);
-    board.log(1, crlf_lines(lines));
+  Board board;
+  board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
+  board.state.callers[2] = caller("Ann", "10:00", "10:30", kYes, kNo);
+  board.log(1, crlf_lines(lines));
 
-    board.scan();
+  board.scan();
 
-    EXPECT_EQ(board.row(1).cps, "3333");
-    EXPECT_EQ(board.row(2).cps, "4444");
-  }
+  EXPECT_EQ(board.row(1).cps, "3333");
+  EXPECT_EQ(board.row(2).cps, "4444");
 }
 
 // --- lines longer than 32,767 bytes --------------------------------------------
@@ -829,3 +819,29 @@ TEST(TransferScanProgram, GibibyteLogWithoutLineEndEndsNormallyInBoundedMemory) 
 #endif
 
 }  // namespace
+
+#ifndef _WIN32
+// LAST10CA_SIMD changes the search path only: every cap, an unknown one
+// too, gives the same bulletin and history file on the sample board.
+TEST(TransferScanProgram, SearchWidthCapChangesNoByte) {
+  std::string unset_output;
+  for (const char* cap : {"", "none", "128", "256", "512", "avx2"}) {
+    SCOPED_TRACE(cap);
+    TempDir home;
+    TempDir current;
+    ASSERT_EQ(testing_support::make_sample_board(home.str()), 0);
+    const std::string prefix =
+        *cap == '\0' ? "unset LAST10CA_SIMD;" : std::string("export LAST10CA_SIMD=") + cap + ";";
+    const auto run = testing_support::run_last10ca(current.str(), home.str().c_str(), prefix);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const std::string output =
+        read_bytes(current / "LAST10CA.ANS") + read_bytes(home / "last10ca.dat");
+    if (*cap == '\0') {
+      unset_output = output;
+      EXPECT_NE(output.find("cps"), std::string::npos);
+    } else {
+      EXPECT_EQ(output, unset_output);
+    }
+  }
+}
+#endif

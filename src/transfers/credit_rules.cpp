@@ -17,14 +17,6 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-int two_digits(char tens, char ones) {
-  return (tens - '0') * 10 + (ones - '0');
-}
-
 float time_of_column(const std::string& column) {
   return clock_value(left(column, 2), right(column, 2));
 }
@@ -40,9 +32,12 @@ bool name_stands_at(std::string_view text, std::size_t at, std::string_view uppe
 }
 
 bool contains_name(std::string_view text, std::string_view upper_name) {
+  if (upper_name.empty()) return true;
   if (text.size() < upper_name.size()) return false;
-  for (std::size_t at = 0; at + upper_name.size() <= text.size(); ++at) {
-    if (name_stands_at(text, at, upper_name)) return true;
+  const char first = upper_name.front();
+  const std::size_t last = text.size() - upper_name.size();
+  for (std::size_t at = 0; at <= last; ++at) {
+    if (upper_letter(text[at]) == first && name_stands_at(text, at, upper_name)) return true;
   }
   return false;
 }
@@ -62,15 +57,6 @@ float clock_value(std::string_view hour, std::string_view minute) {
 
 float line_time(std::string_view line) {
   return clock_value(mid(line, 12, 2), mid(line, 15, 2));
-}
-
-bool has_clock_digits(std::string_view line) {
-  return line.size() >= 16 && is_digit(line[11]) && is_digit(line[12]) && is_digit(line[14]) &&
-         is_digit(line[15]);
-}
-
-int clock_digits(std::string_view line) {
-  return two_digits(line[11], line[12]) * 100 + two_digits(line[14], line[15]);
 }
 
 CallWindow call_window(const CallerRow& row) {

@@ -62,8 +62,15 @@ float line_time(std::string_view line);
 inline constexpr int kClockTimes = 10000;
 // Whether columns 12, 13, 15 and 16 of the line are digits; then
 // clock_digits() gives the same value as line_time().
-bool has_clock_digits(std::string_view line);
-int clock_digits(std::string_view line);
+inline bool has_clock_digits(std::string_view line) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return line.size() >= 16 && digit(line[11]) && digit(line[12]) && digit(line[14]) &&
+         digit(line[15]);
+}
+inline int clock_digits(std::string_view line) {
+  const auto two_digits = [](char tens, char ones) { return (tens - '0') * 10 + (ones - '0'); };
+  return two_digits(line[11], line[12]) * 100 + two_digits(line[14], line[15]);
+}
 
 // A row's call: its time on and time off as clock values, with 2400 added
 // to the time off of a call that passed midnight.

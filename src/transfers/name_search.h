@@ -1,70 +1,93 @@
-// The search of the transfer log scan for the callers' handles: all of them
-// at once over a buffer of log text, each in either case of the letters a to
-// z, without an upper-case copy of the text. A handle's first two bytes pick
-// the places worth a closer look; only there is the whole handle compared.
+// The searches of the transfer log scan: for the callers' handles, all of
+// them at once over a buffer of log text, each in either case of the letters
+// a to z, without an upper-case copy of the text; and for the line that
+// begins with the resume line's bytes.
 //
-// On x86-64 CPUs with AVX2 the places are found 32 bytes at a time, on
-// 64-bit ARM CPUs with NEON 16 at a time; every other CPU, and the Windows
-// build on one without AVX2, takes the portable path, which finds the same
-// places.
+// The handle search looks at each place's first three bytes: a nibble
+// table per byte says which names may stand there (the Teddy method), and
+// only at such places is the whole handle compared. The line search checks
+// three bytes of the resume line, the rarest in a sample of the log, and
+// compares the whole line only where all three stand.
+//
+// Each search is written once over a vector of compile-time width
+// (vector_search.h) and compiled for every target this build has: AVX2 (32
+// bytes) and SSSE3 (16 bytes) on x86-64, NEON (16 bytes) on ARM. SSSE3 and not
+// plain SSE2 makes the 16-byte x86-64 path, because the nibble tables need its
+// byte shuffle (PSHUFB); every x86-64 CPU since 2006 but the first Athlon 64
+// and Phenom generations has it, and those take the portable path, which
+// finds the same places one byte at a time.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace last10ca {
 
+enum class SimdPath { portable, ssse3, avx2, neon };
+
+// Every path that this build has and this CPU runs, the portable one first.
+std::vector<SimdPath> search_paths_of_this_cpu();
+// The widest of them, capped by a LAST10CA_SIMD value: "none" gives the
+// portable path, "128" the widest of at most 16 bytes, "256" (or a cap above
+// the CPU) the widest; no value, or any other, leaves the widest.
+SimdPath capped_search_path(const std::vector<SimdPath>& paths,
+                            const std::optional<std::string>& cap);
+// The path of this run: the widest, capped by the environment variable
+// LAST10CA_SIMD, worked out at the first call and kept for the run.
+SimdPath search_path_of_run();
+const char* search_path_name(SimdPath path);
+
 using NameSet = std::uint32_t;  // bit i: names[i]
 
 struct NameSearch {
   static constexpr std::size_t kMostNames = 32;
-  std::vector<std::string> names;  // upper case, none empty, each once
-  NameSet active = 0;              // the names looked for now
-  // For each byte value, the names it may begin, and the names whose second
-  // byte it may be (any byte for a name of one byte), in either case.
-  std::array<NameSet, 256> first{};
-  std::array<NameSet, 256> second{};
-  // The vector path's nibble tables of the active names' first three bytes
+  // The vector paths' nibble tables of the active names' first three bytes
   // (any byte past a name's end), for text bytes with bit 5 set, which makes
   // letters lower case: bit i % 8 for names[i], the 16 entries twice over,
-  // once for each 128-bit lane.
+  // once for each 128-bit lane of a 256-bit vector. Plain arrays, so that
+  // the vector code touches no library code.
   struct Nibbles {
-    alignas(32) std::array<std::uint8_t, 32> low{};
-    alignas(32) std::array<std::uint8_t, 32> high{};
+    alignas(32) std::uint8_t low[32];
+    alignas(32) std::uint8_t high[32];
   };
-  std::array<Nibbles, 3> nibbles;
+  Nibbles nibbles[3]{};
+  // For each byte value, the names it may begin, and the names whose second
+  // byte it may be (any byte for a name of one byte), in either case.
+  NameSet first[256]{};
+  NameSet second[256]{};
+  std::vector<std::string> names;  // upper case, none empty, each once
+  NameSet active = 0;              // the names looked for now
+  SimdPath path = SimdPath::portable;
 };
 
-enum class SearchWidth { portable, avx2, neon };
-
-// The widest path that this CPU runs.
-SearchWidth widest_search_width();
-// The path the searches take from now on; the widest by default. Asking for
-// any but the portable or the widest gives the portable path.
-void use_search_width(SearchWidth path);
-SearchWidth search_width();
-
 // `names` upper case, none empty, each once, at most kMostNames; all active.
-NameSearch name_search(const std::vector<std::string>& names);
+NameSearch name_search(const std::vector<std::string>& names, SimdPath path);
 void look_for(NameSearch& search, NameSet names);
 
 // Where the last place in `text` starts at which one of the active names
 // stands, in any case of a to z; npos when there is none.
 std::size_t find_last_name(const NameSearch& search, std::string_view text);
 
+// The places of the LFs in `text` from `from` on, in order, at most `most`
+// of them, written to `ends` (text no longer than 4 GiB); how many there are.
+std::size_t find_line_ends(SimdPath path, std::string_view text, std::size_t from,
+                           std::uint32_t* ends, std::size_t most);
+
 // The search for a line of log text that begins with given bytes: three of
 // them, those rarest in a sample of the text, pick the places worth a full
 // comparison.
 struct LineStartSearch {
+  SimdPath path = SimdPath::portable;
   std::string_view bytes;  // not empty, no LF
   std::array<std::size_t, 3> picked{};
 };
 
-LineStartSearch line_start_search(std::string_view bytes, std::string_view sample);
+LineStartSearch line_start_search(std::string_view bytes, std::string_view sample, SimdPath path);
 // The first place at or after `from` where a line of `text` begins with the
 // bytes (a line begins at 0 and after each LF); npos when there is none.
 std::size_t find_line_start(const LineStartSearch& search, std::string_view text, std::size_t from);

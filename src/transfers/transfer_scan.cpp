@@ -19,6 +19,13 @@
 //   search.
 // - When the resume line stands near the end of the log, the credit pass
 //   waits for it, so that the lines before it cost only the search for it.
+// - Where nearly every line names a caller (a board of regulars, whose
+//   lines name them at every time of day), the buffer goes line by line
+//   instead: each line's time picks the rows whose call holds it, and only
+//   their handles are searched for in the line.
+//
+// What a line credits is decided by the rules of credit_rules.h alone; this
+// file only walks the buffers and asks them.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -37,13 +44,10 @@
 #include "transfers/name_search.h"
 #include "transfers/transfers.h"
 
-// Builds that check the handling of lines across reads and the change to
-// line by line (the fuzz targets) take a small read size and few lines.
+// Builds that check the handling of lines across reads (the fuzz targets)
+// take a small read size.
 #ifndef LAST10CA_SCAN_READ_SIZE
 #define LAST10CA_SCAN_READ_SIZE (std::size_t{256} * 1024)
-#endif
-#ifndef LAST10CA_SCAN_DENSE_LINES
-#define LAST10CA_SCAN_DENSE_LINES 32
 #endif
 
 namespace last10ca {
@@ -58,10 +62,16 @@ constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 
 // What the scan needs of the caller table, worked out once per run.
 struct CreditPlan {
-  CreditNames names;
   NameSearch search;  // every slot's names
-  // For each well-formed line time, the named slots whose call it falls in.
+  // For each well-formed line time, the named slots whose call it falls in,
+  // and the search for their names (an index into searches_at_time).
   std::vector<SlotSet> slots_at_time;
+  std::vector<std::uint8_t> search_at_time;
+  std::vector<NameSearch> searches_at_time;
+  std::vector<SlotSet> slots_of_search;  // by index into searches_at_time
+  CreditNames names;
+  SimdPath path = SimdPath::portable;
+  int dense_lines = kDenseLines;
   std::array<NameSet, kBulletinRows + 1> names_of_slot{};
 };
 
@@ -125,18 +135,7 @@ void plan_search(CreditPlan& plan) {
       if (!name->empty()) plan.names_of_slot[slot] |= NameSet{1} << index_of(*name);
     }
   }
-  plan.search = name_search(names);
-}
-
-CreditPlan credit_plan(const WorkingState& state) {
-  CreditPlan plan;
-  plan.names = credit_names(state);
-  plan.slots_at_time.resize(kClockTimes);
-  for (int time = 0; time < kClockTimes; ++time) {
-    plan.slots_at_time[time] = slots_fitting(plan.names, static_cast<float>(time));
-  }
-  plan_search(plan);
-  return plan;
+  plan.search = name_search(names, plan.path);
 }
 
 NameSet names_of(const CreditPlan& plan, SlotSet slots) {
@@ -145,6 +144,42 @@ NameSet names_of(const CreditPlan& plan, SlotSet slots) {
     if ((slots & slot_bit(slot)) != 0) names |= plan.names_of_slot[slot];
   }
   return names;
+}
+
+// For each distinct set of slots that a time's calls make, the search for
+// their names alone.
+void plan_searches_at_time(CreditPlan& plan) {
+  std::vector<SlotSet> sets;
+  plan.search_at_time.resize(kClockTimes);
+  for (int time = 0; time < kClockTimes; ++time) {
+    const SlotSet slots = plan.slots_at_time[time];
+    auto found = std::find(sets.begin(), sets.end(), slots);
+    if (found == sets.end()) {
+      sets.push_back(slots);
+      found = sets.end() - 1;
+    }
+    plan.search_at_time[time] = static_cast<std::uint8_t>(found - sets.begin());
+  }
+  plan.slots_of_search = sets;
+  for (const SlotSet slots : sets) {
+    NameSearch search = plan.search;
+    look_for(search, names_of(plan, slots));
+    plan.searches_at_time.push_back(std::move(search));
+  }
+}
+
+CreditPlan credit_plan(const WorkingState& state, SimdPath path, int dense_lines) {
+  CreditPlan plan;
+  plan.path = path;
+  plan.dense_lines = dense_lines;
+  plan.names = credit_names(state);
+  plan.slots_at_time.resize(kClockTimes);
+  for (int time = 0; time < kClockTimes; ++time) {
+    plan.slots_at_time[time] = slots_fitting(plan.names, static_cast<float>(time));
+  }
+  plan_search(plan);
+  plan_searches_at_time(plan);
+  return plan;
 }
 
 void record_credits(LogScan& scan, SlotSet slots, std::string_view line, std::uint64_t at) {
@@ -176,29 +211,66 @@ SlotSet credit_line_at(LogScan& scan, std::string_view lines, std::size_t start,
   return credited;
 }
 
-// Every line of `lines`, first to last, its time first: for text where
-// nearly every line names a caller, so that the search for names would stop
-// at every line. A later credit overwrites an earlier one.
-void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
-                       SlotSet open_slots) {
+// Looks at the line [start, end) of `lines` in the walk line by line.
+void walk_line(LogScan& scan, std::string_view lines, std::size_t start, std::size_t end,
+               SlotSet open_slots, std::uint64_t offset) {
   const CreditPlan& plan = scan.plan;
-  std::size_t start = 0;
-  while (start < lines.size()) {
-    const void* found = std::memchr(lines.data() + start, '\n', lines.size() - start);
-    const std::size_t line_end =
-        found == nullptr ? lines.size()
-                         : static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
-    const bool outside = line_end - start >= 16 && has_clock_digits(lines.substr(start)) &&
-                         (plan.slots_at_time[clock_digits(lines.substr(start))] & open_slots) == 0;
-    if (!outside) credit_line_at(scan, lines, start, open_slots, offset);
-    start = line_end + 1;
+  const std::string_view line = lines.substr(start, end - start);
+  if (line.size() < 16 || !has_clock_digits(line)) {
+    credit_line_at(scan, lines, start, open_slots, offset);
+  } else if (const std::uint8_t at_time = plan.search_at_time[clock_digits(line)];
+             (plan.slots_of_search[at_time] & open_slots) != 0) {
+    if (find_last_name(plan.searches_at_time[at_time], line) != std::string_view::npos) {
+      credit_line_at(scan, lines, start, open_slots, offset);
+    }
   }
 }
 
-// When this many lines in a row, found by a name, fall outside the calls
-// within this many bytes each on average, names are everywhere: the rest of
-// the buffer goes line by line.
-constexpr int kDenseLines = LAST10CA_SCAN_DENSE_LINES;
+// The line ends that the vector code finds at a time.
+constexpr std::size_t kLineEndBatch = 512;
+
+// Every line of `lines`, first to last, its time first: for text where
+// nearly every line names a caller, so that the search for names would stop
+// at every line. A line whose time fits no open slot's call is passed over
+// at once; one whose time fits is searched only for the names of the slots
+// whose call holds it, and only a line with one of them is looked at
+// closely. A later credit overwrites an earlier one.
+void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
+                       SlotSet open_slots) {
+  std::array<std::uint32_t, kLineEndBatch> ends{};
+  std::array<std::uint32_t, kLineEndBatch> starts{};
+  std::array<std::uint32_t, kLineEndBatch> line_ends{};
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t count =
+        find_line_ends(scan.plan.path, lines, start, ends.data(), kLineEndBatch);
+    // First the lines whose time fits an open slot's call (or that have no
+    // time at its place), gathered without a branch on each: on a board of
+    // regulars whether a line's time fits is a toss-up.
+    std::size_t picked = 0;
+    for (std::size_t i = 0, from = start; i < count; from = ends[i] + std::size_t{1}, ++i) {
+      const std::string_view line = lines.substr(from, ends[i] - from);
+      const bool timed = has_clock_digits(line);
+      const SlotSet fitting =
+          scan.plan.slots_of_search[scan.plan.search_at_time[timed ? clock_digits(line) : 0]];
+      starts[picked] = static_cast<std::uint32_t>(from);
+      line_ends[picked] = ends[i];
+      picked += static_cast<std::size_t>(!timed || (fitting & open_slots) != 0);
+    }
+    for (std::size_t i = 0; i < picked; ++i) {
+      walk_line(scan, lines, starts[i], line_ends[i], open_slots, offset);
+    }
+    if (count > 0) start = ends[count - 1] + std::size_t{1};
+    if (count == kLineEndBatch) continue;
+    if (start < lines.size()) walk_line(scan, lines, start, lines.size(), open_slots, offset);
+    return;
+  }
+}
+
+// When the plan's dense_lines lines in a row, found by a name, credit
+// nothing (most fall outside the calls, or name one caller within another's
+// call) within this many bytes each on average, names are everywhere: the
+// rest of the buffer goes line by line.
 constexpr std::size_t kDenseLineSpacing = 256;
 
 // From the end of `lines` (whole lines, starting at `offset` in the log)
@@ -208,30 +280,30 @@ void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
   NameSearch search = plan.search;
   SlotSet open_slots = plan.names.named;
   std::size_t end = lines.size();
-  int outside_in_a_row = 0;
-  std::size_t outside_from = end;  // where those lines end
+  int passed_in_a_row = 0;
+  std::size_t passed_from = end;  // where those lines end
   while (end > 0) {
     const std::size_t name_at = find_last_name(search, lines.substr(0, end));
     if (name_at == std::string_view::npos) return;
     const std::size_t line_end = lines.rfind('\n', name_at);
     const std::size_t start = line_end == std::string_view::npos ? 0 : line_end + 1;
-    if (outside_open_calls(plan, lines, start, name_at, open_slots)) {
-      if (outside_in_a_row++ == 0) outside_from = end;
-      if (outside_in_a_row == kDenseLines &&
-          outside_from - start < kDenseLines * kDenseLineSpacing) {
+    const SlotSet credited = outside_open_calls(plan, lines, start, name_at, open_slots)
+                                 ? 0
+                                 : credit_line_at(scan, lines, start, open_slots, offset);
+    if (credited == 0) {
+      if (passed_in_a_row++ == 0) passed_from = end;
+      if (passed_in_a_row == plan.dense_lines &&
+          passed_from - start < static_cast<std::size_t>(plan.dense_lines) * kDenseLineSpacing) {
         credit_every_line(scan, lines.substr(0, start), offset, open_slots);
         return;
       }
       end = start;
       continue;
     }
-    outside_in_a_row = 0;
-    const SlotSet credited = credit_line_at(scan, lines, start, open_slots, offset);
-    if (credited != 0) {
-      open_slots &= ~credited;
-      if (open_slots == 0) return;
-      look_for(search, names_of(plan, open_slots));
-    }
+    passed_in_a_row = 0;
+    open_slots &= ~credited;
+    if (open_slots == 0) return;
+    look_for(search, names_of(plan, open_slots));
     end = start;
   }
 }
@@ -353,7 +425,8 @@ void read_log(LogScan& scan, const platform::BinaryFile& log, const ReadBuffer& 
 // Whether the last read area of the log holds the resume line with a line
 // after it: then the credit pass waits for the resume line.
 bool resume_line_near_end(const platform::BinaryFile& log, const ReadBuffer& buffer,
-                          std::optional<LineStartSearch>& search, std::string_view resume_line) {
+                          std::optional<LineStartSearch>& search, std::string_view resume_line,
+                          SimdPath path) {
   // The last read area's worth, from an aligned place.
   constexpr std::size_t kAlignment = std::min(kPage, kReadSize);
   const std::uint64_t length = platform::file_length(log);
@@ -367,7 +440,7 @@ bool resume_line_near_end(const platform::BinaryFile& log, const ReadBuffer& buf
     tail = first_line_end == std::string_view::npos ? std::string_view()
                                                     : tail.substr(first_line_end + 1);
   }
-  search.emplace(line_start_search(resume_line, tail.substr(0, kSampleSize)));
+  search.emplace(line_start_search(resume_line, tail.substr(0, kSampleSize), path));
   const std::size_t found = find_whole_line(tail, *search);
   if (found == std::string_view::npos) return false;
   const ResumePoint point = resume_point(tail, found, 0);
@@ -382,7 +455,7 @@ LogScan scan_from_resume_line(const CreditPlan& plan, const platform::BinaryFile
     return scan;
   }
   scan.seeking = true;
-  if (resume_line_near_end(log, buffer, scan.resume_search, resume_line))
+  if (resume_line_near_end(log, buffer, scan.resume_search, resume_line, plan.path))
     scan.credit_from = kNowhere;
   read_log(scan, log, buffer);
   return scan;
@@ -429,7 +502,11 @@ std::string transfer_log_name(const std::string& home_directory, int node) {
 }
 
 void scan_transfer_logs(WorkingState& state) {
-  const CreditPlan plan = credit_plan(state);
+  scan_transfer_logs(state, search_path_of_run());
+}
+
+void scan_transfer_logs(WorkingState& state, SimdPath path, int dense_lines) {
+  const CreditPlan plan = credit_plan(state, path, dense_lines);
   const ReadBuffer buffer = read_buffer();
   for (int node = 0; node <= kHighestNode; ++node) scan_log(state, plan, buffer, node);
 }

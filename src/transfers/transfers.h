@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "run/state.h"
 #include "transfers/credit_rules.h"
+#include "transfers/name_search.h"
 
 namespace last10ca {
 
@@ -23,6 +24,12 @@ std::string kilobytes_text(std::uint32_t bytes);
 // Credits transfer lines to the rows and updates each scanned node's resume
 // line.
 void scan_transfer_logs(WorkingState& state);
+// When this many lines in a row that a name was found in fall outside the
+// calls, names are everywhere: the rest of the buffer goes line by line.
+inline constexpr int kDenseLines = 32;
+// The same on a given search path (one that this CPU runs) and with a given
+// count of such lines; every path and count gives the same result.
+void scan_transfer_logs(WorkingState& state, SimdPath path, int dense_lines = kDenseLines);
 std::string transfer_log_name(const std::string& home_directory, int node);
 
 }  // namespace last10ca

@@ -1,0 +1,58 @@
+// The searches on x86-64 CPUs with AVX2, 32 bytes at a time; this file is
+// compiled with -mavx2 and runs only where the CPU check found AVX2.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "transfers/vector_search.h"
+
+namespace last10ca::kernels {
+namespace {
+
+struct Avx2 {
+  static constexpr std::size_t kWidth = 32;
+  static constexpr std::size_t kMaskBits = 1;
+  using Reg = __m256i;
+  static Reg load(const char* bytes) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  }
+  static Reg splat(std::uint8_t byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+  static Reg both(Reg a, Reg b) { return _mm256_and_si256(a, b); }
+  static Reg either(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+  static Reg equal(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
+  static Reg low_nibble(Reg a) { return _mm256_and_si256(a, _mm256_set1_epi8(0x0f)); }
+  static Reg high_nibble(Reg a) {
+    return _mm256_and_si256(_mm256_srli_epi16(a, 4), _mm256_set1_epi8(0x0f));
+  }
+  using Table = __m256i;
+  static Table table(const std::uint8_t* bytes) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+  }
+  static Reg look_up(Table table, Reg a) { return _mm256_shuffle_epi8(table, a); }
+  static std::uint64_t mask_of(Reg a) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
+  }
+  static std::uint64_t nonzero_mask_of(Reg a) {
+    return ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, _mm256_setzero_si256())));
+  }
+};
+
+}  // namespace
+
+std::size_t find_last_name_avx2(const NameSearch& search, const char* text, std::size_t size) {
+  return find_last_name<Avx2>(search, text, size);
+}
+
+std::size_t find_line_ends_avx2(const char* text, std::size_t size, std::size_t from,
+                                std::uint32_t* ends, std::size_t most) {
+  return find_line_ends<Avx2>(text, size, from, ends, most);
+}
+
+std::size_t find_line_start_avx2(const LineStartSearch& search, const char* text, std::size_t size,
+                                 std::size_t from) {
+  return find_line_start<Avx2>(search, text, size, from);
+}
+
+}  // namespace last10ca::kernels

@@ -1,0 +1,198 @@
+// The two searches written once over a vector type V, included by each
+// target's file (search_avx2.cpp, search_ssse3.cpp, search_neon.cpp), which
+// compiles it for that target. V gives, all inlined:
+//
+//   kWidth            bytes per vector
+//   kMaskBits         bits per byte in a mask (1 on x86-64, 4 on NEON)
+//   Reg               the vector
+//   load(p)           kWidth bytes from p, any alignment
+//   splat(b)          b in every byte
+//   both(a, b)        bitwise and
+//   either(a, b)      bitwise or
+//   equal(a, b)       0xff where the bytes are equal, else 0
+//   low_nibble(a), high_nibble(a)   each byte's bits 0-3 and 4-7, as 0 to 15
+//   Table, table(p)   a table of 16 bytes from p (32 for 256 bits: the 16
+//                     twice over, once for each 128-bit lane)
+//   look_up(t, a)     t[a] per byte, a from 0 to 15
+//   mask_of(a)        kMaskBits bits per byte, set where the byte is 0xff
+//   nonzero_mask_of(a)   the same where the byte is not 0
+//
+// Everything here has internal linkage, so no code built for one target is
+// shared with the program's code for another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "transfers/name_search.h"
+#include "transfers/search_kernels.h"
+
+namespace last10ca::kernels {
+namespace {
+
+template <class V>
+constexpr std::uint64_t kPlaceBits = V::kMaskBits == 1 ? 1 : (std::uint64_t{1} << V::kMaskBits) - 1;
+
+template <class V>
+std::size_t lowest_place(std::uint64_t mask) {
+  return static_cast<std::size_t>(__builtin_ctzll(mask)) / V::kMaskBits;
+}
+
+template <class V>
+std::size_t highest_place(std::uint64_t mask) {
+  return static_cast<std::size_t>(63 - __builtin_clzll(mask)) / V::kMaskBits;
+}
+
+template <class V>
+std::uint64_t without_place(std::uint64_t mask, std::size_t place) {
+  return mask & ~(kPlaceBits<V> << (place * V::kMaskBits));
+}
+
+// The nibble tables of the three places, loaded once per search.
+template <class V>
+struct Tables {
+  typename V::Table low[3];
+  typename V::Table high[3];
+};
+
+template <class V>
+Tables<V> tables_of(const NameSearch& search) {
+  Tables<V> tables;
+  for (std::size_t place = 0; place < 3; ++place) {
+    tables.low[place] = V::table(search.nibbles[place].low);
+    tables.high[place] = V::table(search.nibbles[place].high);
+  }
+  return tables;
+}
+
+// The buckets of the names that may have these bytes at the place.
+template <class V>
+typename V::Reg buckets_of(const Tables<V>& tables, std::size_t place, const char* bytes) {
+  const typename V::Reg folded = V::either(V::load(bytes), V::splat(0x20));
+  return V::both(V::look_up(tables.low[place], V::low_nibble(folded)),
+                 V::look_up(tables.high[place], V::high_nibble(folded)));
+}
+
+// Bit b (kMaskBits bits b * kMaskBits on) set where a name may start at
+// bytes + b, for the places of `vectors` vectors.
+template <class V>
+std::uint64_t name_places(const Tables<V>& tables, const char* bytes, std::size_t vectors) {
+  std::uint64_t places = 0;
+  for (std::size_t i = 0; i < vectors; ++i) {
+    const char* const at = bytes + i * V::kWidth;
+    const typename V::Reg buckets =
+        V::both(V::both(buckets_of<V>(tables, 0, at), buckets_of<V>(tables, 1, at + 1)),
+                buckets_of<V>(tables, 2, at + 2));
+    places |= V::nonzero_mask_of(buckets) << (i * V::kWidth * V::kMaskBits);
+  }
+  return places;
+}
+
+// The last place among `places` from `block` on where a name stands.
+template <class V>
+std::size_t last_name_among(const NameSearch& search, const char* text, std::size_t size,
+                            std::size_t block, std::uint64_t places) {
+  while (places != 0) {
+    const std::size_t place = highest_place<V>(places);
+    if (some_name_at(search, text, size, block + place)) return block + place;
+    places = without_place<V>(places, place);
+  }
+  return kNotFound;
+}
+
+// From the end backwards, 64 mask bits' worth of places at a time, then
+// one vector at a time; each vector reads two bytes past its places, so the
+// last two places of the text, and what is left before the first whole
+// vector, go the portable way.
+template <class V>
+std::size_t find_last_name(const NameSearch& search, const char* text, std::size_t size) {
+  constexpr std::size_t kBeyond = 2;
+  constexpr std::size_t kVectors = 64 / (V::kWidth * V::kMaskBits);
+  constexpr std::size_t kBlock = kVectors * V::kWidth;
+  std::size_t to = size > kBeyond ? size - kBeyond : 0;
+  const std::size_t last = find_last_name_portable(search, text, size, to, size);
+  if (last != kNotFound) return last;
+  const Tables<V> tables = tables_of<V>(search);
+  for (; to >= kBlock; to -= kBlock) {
+    const std::size_t block = to - kBlock;
+    const std::uint64_t places = name_places<V>(tables, text + block, kVectors);
+    if (places == 0) continue;
+    const std::size_t found = last_name_among<V>(search, text, size, block, places);
+    if (found != kNotFound) return found;
+  }
+  for (; to >= V::kWidth; to -= V::kWidth) {
+    const std::size_t block = to - V::kWidth;
+    const std::uint64_t places = name_places<V>(tables, text + block, 1);
+    if (places == 0) continue;
+    const std::size_t found = last_name_among<V>(search, text, size, block, places);
+    if (found != kNotFound) return found;
+  }
+  // The first places, with a vector from the text's start whose last places
+  // have been looked at already.
+  if (to > 0 && size >= V::kWidth + kBeyond) {
+    const std::uint64_t places =
+        name_places<V>(tables, text, 1) & ((std::uint64_t{1} << (to * V::kMaskBits)) - 1);
+    return places == 0 ? kNotFound : last_name_among<V>(search, text, size, 0, places);
+  }
+  return find_last_name_portable(search, text, size, 0, to);
+}
+
+// 64 mask bits at a time: as many vectors as fill them.
+template <class V>
+std::size_t find_line_start(const LineStartSearch& search, const char* text, std::size_t size,
+                            std::size_t from) {
+  constexpr std::size_t kVectors = 64 / (V::kWidth * V::kMaskBits);
+  constexpr std::size_t kBlock = kVectors * V::kWidth;
+  const std::size_t p0 = search.picked[0];
+  const std::size_t p1 = search.picked[1];
+  const std::size_t p2 = search.picked[2];
+  const std::size_t furthest = p0 > p1 ? (p0 > p2 ? p0 : p2) : (p1 > p2 ? p1 : p2);
+  const std::size_t reach = furthest + kBlock;
+  const char* const wanted = search.bytes.data();
+  const typename V::Reg first = V::splat(static_cast<std::uint8_t>(wanted[p0]));
+  const typename V::Reg second = V::splat(static_cast<std::uint8_t>(wanted[p1]));
+  const typename V::Reg third = V::splat(static_cast<std::uint8_t>(wanted[p2]));
+  std::size_t block = from;
+  for (; size >= reach && block <= size - reach; block += kBlock) {
+    std::uint64_t places = 0;
+    for (std::size_t i = 0; i < kVectors; ++i) {
+      const char* const at = text + block + i * V::kWidth;
+      const typename V::Reg all =
+          V::both(V::both(V::equal(V::load(at + p0), first), V::equal(V::load(at + p1), second)),
+                  V::equal(V::load(at + p2), third));
+      places |= V::mask_of(all) << (i * V::kWidth * V::kMaskBits);
+    }
+    for (; places != 0;) {
+      const std::size_t place = lowest_place<V>(places);
+      if (line_starts_with(search, text, size, block + place)) return block + place;
+      places = without_place<V>(places, place);
+    }
+  }
+  return find_line_start_portable(search, text, size, block);
+}
+
+// 64 mask bits at a time, then the portable way for the rest.
+template <class V>
+std::size_t find_line_ends(const char* text, std::size_t size, std::size_t from,
+                           std::uint32_t* ends, std::size_t most) {
+  constexpr std::size_t kVectors = 64 / (V::kWidth * V::kMaskBits);
+  constexpr std::size_t kBlock = kVectors * V::kWidth;
+  const typename V::Reg line_end = V::splat('\n');
+  std::size_t count = 0;
+  std::size_t block = from;
+  for (; size >= kBlock && block <= size - kBlock; block += kBlock) {
+    std::uint64_t places = 0;
+    for (std::size_t i = 0; i < kVectors; ++i) {
+      places |= V::mask_of(V::equal(V::load(text + block + i * V::kWidth), line_end))
+                << (i * V::kWidth * V::kMaskBits);
+    }
+    for (; places != 0; places = without_place<V>(places, lowest_place<V>(places))) {
+      ends[count++] = static_cast<std::uint32_t>(block + lowest_place<V>(places));
+      if (count == most) return count;
+    }
+  }
+  return count + find_line_ends_portable(text, size, block, ends + count, most - count);
+}
+
+}  // namespace
+}  // namespace last10ca::kernels

@@ -1,0 +1,244 @@
+// The handle search and the line start search on every path this CPU runs,
+// against a plain reference that looks at every place: every text length
+// from 0 to 160 at every starting offset from an aligned address, with names
+// in both cases of their letters and bytes that differ from letters only in
+// bit 0x20.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "transfers/credit_rules.h"
+#include "transfers/name_search.h"
+
+namespace {
+
+using last10ca::SimdPath;
+
+constexpr std::size_t kLongestText = 160;
+constexpr std::size_t kOffsets = 64;
+constexpr std::size_t npos = std::string_view::npos;
+
+// Bytes the texts are made of: the names' bytes in both cases, their twins
+// in bit 0x20 that are no letters, line ends and blanks.
+constexpr std::string_view kAlphabet =
+    "JjOoEe@`[{\xc1\xe1"
+    "Aa\n \r\x1a"
+    "Zz09";
+
+// Names as the scan gives them: upper case.
+const std::vector<std::string>& names() {
+  static const std::vector<std::string> list{"JOE", "@[", "\xc1", "J", "`{E", "ZA", "OE@Z"};
+  return list;
+}
+
+struct Random {
+  std::uint32_t state;
+  std::uint32_t next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+};
+
+// A text of `length` bytes; names, in random case, go in at random places.
+std::string text_of(std::size_t length, Random& random) {
+  std::string text;
+  while (text.size() < length) {
+    if (random.next() % 6 == 0) {
+      std::string name = names()[random.next() % names().size()];
+      for (char& c : name) {
+        if (c >= 'A' && c <= 'Z' && random.next() % 2 == 0) c = static_cast<char>(c + 32);
+      }
+      text += name;
+    } else {
+      text += kAlphabet[random.next() % kAlphabet.size()];
+    }
+  }
+  text.resize(length);
+  return text;
+}
+
+std::size_t last_name_by_reference(const std::vector<std::string>& list, last10ca::NameSet active,
+                                   std::string_view text) {
+  for (std::size_t at = text.size(); at > 0;) {
+    --at;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if ((active >> i & 1u) != 0 && last10ca::name_stands_at(text, at, list[i])) return at;
+    }
+  }
+  return npos;
+}
+
+std::size_t line_start_by_reference(std::string_view bytes, std::string_view text,
+                                    std::size_t from) {
+  for (std::size_t at = from; at < text.size(); ++at) {
+    if ((at == 0 || text[at - 1] == '\n') && text.substr(at).substr(0, bytes.size()) == bytes) {
+      return at;
+    }
+  }
+  return npos;
+}
+
+// Room for the longest text at every offset from a 64-byte boundary.
+struct Placed {
+  alignas(64) char bytes[kOffsets + kLongestText + 64];
+  std::string_view put(std::string_view text, std::size_t offset) {
+    text.copy(bytes + offset, text.size());
+    return {bytes + offset, text.size()};
+  }
+};
+
+TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
+  const last10ca::NameSet sets[] = {0x7f, 0x01, 0x02 | 0x04, 0x08, 0x10 | 0x40, 0x20};
+  Random random{12345};
+  Placed placed{};
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
+    SCOPED_TRACE(last10ca::search_path_name(path));
+    last10ca::NameSearch search = last10ca::name_search(names(), path);
+    for (const last10ca::NameSet active : sets) {
+      last10ca::look_for(search, active);
+      for (std::size_t length = 0; length <= kLongestText; ++length) {
+        const std::string text = text_of(length, random);
+        for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+          const std::string_view at = placed.put(text, offset);
+          ASSERT_EQ(last10ca::find_last_name(search, at),
+                    last_name_by_reference(names(), active, text))
+              << "length " << length << ", offset " << offset << ", names " << active;
+        }
+      }
+    }
+  }
+}
+
+// A one-letter name is found wherever it stands, whatever follows it.
+TEST(SearchKernel, FindsAOneLetterNameBeforeAnyByte) {
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
+    SCOPED_TRACE(last10ca::search_path_name(path));
+    const last10ca::NameSearch search = last10ca::name_search({"J"}, path);
+    for (std::size_t length = 1; length <= kLongestText; ++length) {
+      for (const char after : {'x', ' ', '\0', '\n', '\xff'}) {
+        std::string text(length, '-');
+        text[length / 2] = length % 2 ? 'j' : 'J';
+        if (length / 2 + 1 < length) text[length / 2 + 1] = after;
+        EXPECT_EQ(last10ca::find_last_name(search, text), length / 2) << length;
+      }
+    }
+  }
+}
+
+TEST(SearchKernel, EveryPathFindsTheLineStartAsTheReferenceDoes) {
+  Random random{777};
+  Placed placed{};
+  const std::string_view wanted[] = {"JoE", "@", "\xc1\n", "`{", "J\rj", "Zz09Zz09Zz09Zz09Zz09Z"};
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
+    SCOPED_TRACE(last10ca::search_path_name(path));
+    for (std::size_t length = 0; length <= kLongestText; ++length) {
+      std::string text = text_of(length, random);
+      for (const std::string_view bytes : wanted) {
+        // Plant the line at a random line start now and then.
+        std::string with = text;
+        if (length > bytes.size() + 1 && random.next() % 2 == 0) {
+          const std::size_t at = random.next() % (length - bytes.size());
+          with.replace(at, bytes.size(), bytes);
+          if (at > 0) with[at - 1] = '\n';
+        }
+        // Bytes with no LF are what the scan searches for.
+        if (bytes.find('\n') != npos) continue;
+        const last10ca::LineStartSearch search = last10ca::line_start_search(bytes, with, path);
+        for (std::size_t offset = 0; offset < kOffsets; offset += 7) {
+          const std::string_view at = placed.put(with, offset);
+          for (std::size_t from = 0; from <= length; ++from) {
+            ASSERT_EQ(last10ca::find_line_start(search, at, from),
+                      line_start_by_reference(bytes, with, from))
+                << "length " << length << ", offset " << offset << ", from " << from << ", "
+                << bytes;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SearchKernel, EveryPathFindsTheLineEndsAsTheReferenceDoes) {
+  Random random{4242};
+  Placed placed{};
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
+    SCOPED_TRACE(last10ca::search_path_name(path));
+    for (std::size_t length = 0; length <= kLongestText; ++length) {
+      const std::string text = text_of(length, random);
+      for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+        const std::string_view at = placed.put(text, offset);
+        const std::size_t from = random.next() % (length + 1);
+        std::vector<std::uint32_t> wanted;
+        for (std::size_t i = from; i < length; ++i) {
+          if (text[i] == '\n') wanted.push_back(static_cast<std::uint32_t>(i));
+        }
+        for (const std::size_t most : {std::size_t{1}, std::size_t{3}, std::size_t{200}}) {
+          std::vector<std::uint32_t> ends(most);
+          const std::size_t count = last10ca::find_line_ends(path, at, from, ends.data(), most);
+          ends.resize(count);
+          const std::vector<std::uint32_t> first(
+              wanted.begin(),
+              wanted.begin() + static_cast<std::ptrdiff_t>(std::min(most, wanted.size())));
+          ASSERT_EQ(ends, first) << "length " << length << ", offset " << offset << ", from "
+                                 << from << ", most " << most;
+        }
+      }
+    }
+  }
+}
+
+// The line start, not the place of the rarest byte in it.
+TEST(SearchKernel, GivesTheStartOfTheLine) {
+  const std::string text = "aaaa\nxxxxQxxxx\nbbbbQb\nxxxxQxxxx\n";
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
+    SCOPED_TRACE(last10ca::search_path_name(path));
+    const last10ca::LineStartSearch search = last10ca::line_start_search("xxxxQ", text, path);
+    EXPECT_EQ(search.picked[0], 4u);
+    EXPECT_EQ(last10ca::find_line_start(search, text, 0), 5u);
+    EXPECT_EQ(last10ca::find_line_start(search, text, 6), 22u);
+  }
+}
+
+TEST(SearchPaths, TheCapNarrowsThePathAndOnlyThat) {
+  const std::vector<SimdPath> x86{SimdPath::portable, SimdPath::ssse3, SimdPath::avx2};
+  const std::vector<SimdPath> old_x86{SimdPath::portable, SimdPath::ssse3};
+  const std::vector<SimdPath> arm{SimdPath::portable, SimdPath::neon};
+  const std::vector<SimdPath> plain{SimdPath::portable};
+  struct Case {
+    const std::vector<SimdPath>* paths;
+    std::optional<std::string> cap;
+    SimdPath chosen;
+  } const cases[] = {
+      {&x86, std::nullopt, SimdPath::avx2},
+      {&x86, "256", SimdPath::avx2},
+      {&x86, "128", SimdPath::ssse3},
+      {&x86, "none", SimdPath::portable},
+      {&x86, "512", SimdPath::avx2},
+      {&x86, "NONE", SimdPath::avx2},
+      {&x86, "", SimdPath::avx2},
+      {&old_x86, "256", SimdPath::ssse3},
+      {&old_x86, std::nullopt, SimdPath::ssse3},
+      {&arm, "256", SimdPath::neon},
+      {&arm, "128", SimdPath::neon},
+      {&arm, "none", SimdPath::portable},
+      {&plain, "256", SimdPath::portable},
+      {&plain, std::nullopt, SimdPath::portable},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(last10ca::capped_search_path(*c.paths, c.cap), c.chosen) << c.cap.value_or("unset");
+  }
+  const std::vector<SimdPath> here = last10ca::search_paths_of_this_cpu();
+  ASSERT_FALSE(here.empty());
+  EXPECT_EQ(here.front(), SimdPath::portable);
+  std::string names;
+  for (const SimdPath path : here) names += std::string(" ") + last10ca::search_path_name(path);
+  std::printf("search paths of this CPU:%s\n", names.c_str());
+}
+
+}  // namespace
