@@ -333,4 +333,46 @@ TEST(Explain, UnreadableFileFailsAsARunFailsAfterTellingWhatCameBefore) {
 }
 #endif
 
+#ifndef _WIN32
+// What a run cannot write: the bulletin or the history file made read-only
+// (which stops root too), and a home directory closed to the runner where a
+// run would create the missing caller log.
+TEST(Explain, FileARunCannotWriteFailsAsARunFails) {
+  for (const char* read_only : {"LAST10CA.ANS", "last10ca.dat"}) {
+    Board board;
+    ASSERT_EQ(make_sample_board(board.home.str()), 0);
+    ASSERT_EQ(board.run(kOnTheDay).exit_code, 0);
+    const TempDir& directory =
+        std::string(read_only) == "LAST10CA.ANS" ? board.current : board.home;
+    fs::permissions(directory / read_only, fs::perms::owner_read | fs::perms::group_read);
+    const RunResult explained = board.explain_then_run(kOnTheDay);
+    const RunResult normal = board.run(kOnTheDay);
+    EXPECT_EQ(explained.exit_code, 1) << explained.output;
+    EXPECT_EQ(last_line(explained.output), last_line(normal.output)) << explained.output;
+    EXPECT_EQ(last_line(explained.output).rfind("last10ca: Path/File access error: ", 0), 0u);
+    EXPECT_NE(explained.output.find("Files a run would write"), std::string::npos);
+  }
+
+  ReasonsBoard board;
+  fs::remove(board.home / "LASTCALL.DAT");
+  fs::permissions(board.current.path, fs::perms::all);
+  fs::permissions(board.home.path, fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+  const auto home_before = snapshot(board.home.path);
+  Limits explain;
+  explain.unprivileged = true;
+  explain.arguments = {"--explain"};
+  const RunResult explained = run_limited(board.current.str(), board.home.str(), explain);
+  EXPECT_EQ(snapshot(board.home.path), home_before);
+  Limits normal;
+  normal.unprivileged = true;
+  const RunResult ran = run_limited(board.current.str(), board.home.str(), normal);
+  EXPECT_EQ(explained.exit_code, 1) << explained.output;
+  EXPECT_EQ(explained.exit_code, ran.exit_code);
+  EXPECT_EQ(last_line(explained.output), last_line(ran.output)) << explained.output;
+  EXPECT_NE(last_line(explained.output).find("LASTCALL.DAT"), std::string::npos);
+}
+#endif
+
 }  // namespace

@@ -222,6 +222,13 @@ system::Error rename_when_let_go(const std::string& from, const std::string& to)
 
 // Temporary files of this name that killed runs left behind; those of runs
 // still going are marked as held and stay.
+// The sysop made it read-only: no write permission bit at all (root, whom
+// permissions do not stop, keeps it as well), or the read-only attribute.
+// A link is replaced, not followed.
+void refuse_if_read_only(const system::Status& old, const std::string& dos_name) {
+  if (old.exists && !old.link && old.read_only) fail(kAccessError, dos_name);
+}
+
 void remove_abandoned_temporaries(Names& names, const std::string& path) {
   const std::string directory = system::directory_part(path);
   const std::string file_name = path.substr(directory.size());
@@ -267,10 +274,7 @@ void delete_file(Names& names, const std::string& dos_name) {
 void replace_file(Names& names, const std::string& dos_name, std::string_view bytes) {
   const std::string path = host_path(names, dos_name);
   const system::Status old = system::status_of(path, dos_name, false);
-  // The sysop made it read-only: no write permission bit at all (root, whom
-  // permissions do not stop, keeps it as well), or the read-only attribute.
-  // A link is replaced, not followed.
-  if (old.exists && !old.link && old.read_only) fail(kAccessError, dos_name);
+  refuse_if_read_only(old, dos_name);
   remove_abandoned_temporaries(names, path);
   std::string temporary;
   system::Error error = 0;
@@ -344,7 +348,14 @@ std::optional<BinaryFile> open_binary_if_present(Names& names, const std::string
   if (!directory.empty() && !system::status_of(directory, dos_name, true).directory) {
     system::fail_with(error, path, dos_name);
   }
+  if (!system::may_create_files_in(directory)) fail(kAccessError, dos_name);
   return std::nullopt;
+}
+
+void check_replace_allowed(Names& names, const std::string& dos_name) {
+  const std::string path = host_path(names, dos_name);
+  refuse_if_read_only(system::status_of(path, dos_name, false), dos_name);
+  if (!system::may_create_files_in(system::directory_part(path))) fail(kAccessError, dos_name);
 }
 
 std::string host_name_of(Names& names, const std::string& dos_name) {

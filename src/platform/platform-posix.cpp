@@ -201,6 +201,11 @@ Error remove(const std::string& path) {
   return TEMP_FAILURE_RETRY(unlink(path.c_str())) == 0 ? 0 : last_error();
 }
 
+bool may_create_files_in(const std::string& directory) {
+  return faccessat(AT_FDCWD, directory.empty() ? "." : directory.c_str(), W_OK | X_OK,
+                   AT_EACCESS) == 0;
+}
+
 // --- open files -------------------------------------------------------------
 
 Handle open_for_reading(const std::string& path, Error& error) {

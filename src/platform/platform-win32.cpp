@@ -217,6 +217,12 @@ Error remove(const std::string& path) {
   return DeleteFileW(wide_name(path).c_str()) ? 0 : GetLastError();
 }
 
+// A directory's read-only attribute does not keep files out of it, and its
+// access list tells nothing certain without trying.
+bool may_create_files_in(const std::string&) {
+  return true;
+}
+
 // --- open files -------------------------------------------------------------
 
 // A directory cannot be opened this way: ERROR_ACCESS_DENIED.

@@ -138,6 +138,10 @@ void close_binary(BinaryFile& file);
 // where open_binary would create it empty. What makes open_binary fail
 // without creating anything fails here in the same way.
 std::optional<BinaryFile> open_binary_if_present(Names& names, const std::string& dos_name);
+// Throws what replace_file would throw before writing a byte: a read-only
+// file, or a directory where the runner may not create its temporary file.
+// A full disk shows only when written to.
+void check_replace_allowed(Names& names, const std::string& dos_name);
 // The host's name of the file that a DOS name stands for.
 std::string host_name_of(Names& names, const std::string& dos_name);
 

@@ -61,6 +61,9 @@ std::vector<std::string> entries_of(const std::string& directory, Error& error);
 // The part of a host name up to and including its last separator.
 std::string directory_part(const std::string& path);
 Error remove(const std::string& path);
+// Whether the runner may create files in the directory ("" for the current
+// one), as far as the system tells without trying.
+bool may_create_files_in(const std::string& directory);
 
 // --- open files -------------------------------------------------------------
 

@@ -359,13 +359,18 @@ void explain_totals(const WorkingState& state, Explanation& explanation) {
   say(explanation, "    from " + explanation.yesterday_from);
 }
 
+// In the run's order, each file as far as replacing it can be judged
+// without writing: a read-only file or a directory closed to the runner
+// ends the report as it ends a run.
 void explain_writes(const WorkingState& state, Explanation& explanation) {
   say(explanation, "");
   say(explanation, "Files a run would write (this one writes none)");
+  platform::check_replace_allowed(state.names, kBulletinName);
   say(explanation, std::string("  ") + kBulletinName +
                        " in the current directory: " + bytes_text(bulletin_text(state).size()));
-  say(explanation, "  " + visible(state.home_directory + kHistoryFileName) + ": " +
-                       bytes_text(history_text(state).size()));
+  const std::string history = state.home_directory + kHistoryFileName;
+  platform::check_replace_allowed(state.names, history);
+  say(explanation, "  " + visible(history) + ": " + bytes_text(history_text(state).size()));
   for (const std::string& name : explanation.created) {
     say(explanation, "  " + visible(name) + ": created empty");
   }
