@@ -30,10 +30,6 @@ struct Avx2 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
   }
   static Reg look_up(Table table, Reg a) { return _mm256_shuffle_epi8(table, a); }
-  template <int N>
-  static Reg shifted(Reg a, Reg b) {
-    return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, b, 0x21), a, N);
-  }
   static std::uint64_t mask_of(Reg a) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
   }

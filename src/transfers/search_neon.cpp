@@ -24,10 +24,6 @@ struct Neon {
   static Reg both(Reg a, Reg b) { return vandq_u8(a, b); }
   static Reg either(Reg a, Reg b) { return vorrq_u8(a, b); }
   static Reg equal(Reg a, Reg b) { return vceqq_u8(a, b); }
-  template <int N>
-  static Reg shifted(Reg a, Reg b) {
-    return vextq_u8(a, b, N);
-  }
   static Reg low_nibble(Reg a) { return vandq_u8(a, vdupq_n_u8(0x0f)); }
   static Reg high_nibble(Reg a) { return vshrq_n_u8(a, 4); }
 #ifdef __aarch64__

@@ -28,10 +28,6 @@ struct Ssse3 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
   }
   static Reg look_up(Table table, Reg a) { return _mm_shuffle_epi8(table, a); }
-  template <int N>
-  static Reg shifted(Reg a, Reg b) {
-    return _mm_alignr_epi8(b, a, N);
-  }
   static std::uint64_t mask_of(Reg a) { return static_cast<std::uint32_t>(_mm_movemask_epi8(a)); }
   static std::uint64_t nonzero_mask_of(Reg a) {
     return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128()))) &

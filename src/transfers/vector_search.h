@@ -15,7 +15,6 @@
 //                     twice over, once for each 128-bit lane)
 //   look_up(t, a)     t[a] per byte, a from 0 to 15
 //   mask_of(a)        kMaskBits bits per byte, set where the byte is 0xff
-//   shifted<n>(a, b)  the bytes of a from byte n on, then the first n of b
 //   nonzero_mask_of(a)   the same where the byte is not 0
 //
 // Everything here has internal linkage, so no code built for one target is
@@ -89,35 +88,6 @@ std::uint64_t name_places(const Tables<V>& tables, const char* bytes, std::size_
   return places;
 }
 
-// One vector's bytes looked up in the tables of all three places: a byte's
-// nibbles are worked out once, not once for each place.
-template <class V>
-struct VectorBuckets {
-  typename V::Reg place[3];
-};
-
-template <class V>
-VectorBuckets<V> vector_buckets(const Tables<V>& tables, const char* bytes) {
-  const typename V::Reg folded = V::either(V::load(bytes), V::splat(0x20));
-  const typename V::Reg low = V::low_nibble(folded);
-  const typename V::Reg high = V::high_nibble(folded);
-  VectorBuckets<V> buckets;
-  for (std::size_t place = 0; place < 3; ++place) {
-    buckets.place[place] = V::both(V::look_up(tables.low[place], low),
-                                   V::look_up(tables.high[place], high));
-  }
-  return buckets;
-}
-
-// Where a name may start in a vector, given the buckets of the vector that
-// follows it in the text.
-template <class V>
-std::uint64_t name_places(const VectorBuckets<V>& vector, const VectorBuckets<V>& next) {
-  return V::nonzero_mask_of(
-      V::both(V::both(vector.place[0], V::template shifted<1>(vector.place[1], next.place[1])),
-              V::template shifted<2>(vector.place[2], next.place[2])));
-}
-
 // The last place among `places` from `block` on where a name stands.
 template <class V>
 std::size_t last_name_among(const NameSearch& search, const char* text, std::size_t size,
@@ -131,10 +101,9 @@ std::size_t last_name_among(const NameSearch& search, const char* text, std::siz
 }
 
 // From the end backwards, 64 mask bits' worth of places at a time, then
-// one vector at a time; each vector's places need the buckets of the vector
-// after it, which the step before worked out (for the last vector, those of
-// the text's last two bytes). The last two places of the text, and what is
-// left before the first whole vector, go the portable way.
+// one vector at a time; each vector reads two bytes past its places, so the
+// last two places of the text, and what is left before the first whole
+// vector, go the portable way.
 template <class V>
 std::size_t find_last_name(const NameSearch& search, const char* text, std::size_t size) {
   constexpr std::size_t kBeyond = 2;
@@ -144,30 +113,16 @@ std::size_t find_last_name(const NameSearch& search, const char* text, std::size
   const std::size_t last = find_last_name_portable(search, text, size, to, size);
   if (last != kNotFound) return last;
   const Tables<V> tables = tables_of<V>(search);
-  VectorBuckets<V> next{};
-  if (to >= V::kWidth) {
-    char last_bytes[V::kWidth] = {};
-    last_bytes[0] = text[to];
-    last_bytes[1] = text[to + 1];
-    next = vector_buckets<V>(tables, last_bytes);
-  }
   for (; to >= kBlock; to -= kBlock) {
     const std::size_t block = to - kBlock;
-    std::uint64_t places = 0;
-    for (std::size_t i = kVectors; i-- > 0;) {
-      const VectorBuckets<V> vector = vector_buckets<V>(tables, text + block + i * V::kWidth);
-      places |= name_places<V>(vector, next) << (i * V::kWidth * V::kMaskBits);
-      next = vector;
-    }
+    const std::uint64_t places = name_places<V>(tables, text + block, kVectors);
     if (places == 0) continue;
     const std::size_t found = last_name_among<V>(search, text, size, block, places);
     if (found != kNotFound) return found;
   }
   for (; to >= V::kWidth; to -= V::kWidth) {
     const std::size_t block = to - V::kWidth;
-    const VectorBuckets<V> vector = vector_buckets<V>(tables, text + block);
-    const std::uint64_t places = name_places<V>(vector, next);
-    next = vector;
+    const std::uint64_t places = name_places<V>(tables, text + block, 1);
     if (places == 0) continue;
     const std::size_t found = last_name_among<V>(search, text, size, block, places);
     if (found != kNotFound) return found;
