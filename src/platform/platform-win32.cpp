@@ -474,7 +474,9 @@ const char* const kLineEnd = "\r\n";
 namespace last10ca::platform {
 
 // Windows on 32-bit ARM is not a target.
-bool cpu_reports_neon() { return false; }
+bool cpu_reports_neon() {
+  return false;
+}
 
 void start_program() {}
 
