@@ -5,6 +5,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__arm__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -439,6 +443,14 @@ const char* const kLineEnd = "\n";
 }  // namespace last10ca::platform::system
 
 namespace last10ca::platform {
+
+bool cpu_reports_neon() {
+#if defined(__arm__) && defined(__linux__)
+  return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
+#else
+  return false;
+#endif
+}
 
 void start_program() {
   signal(SIGXFSZ, SIG_IGN);

@@ -479,6 +479,11 @@ const char* const kLineEnd = "\r\n";
 
 namespace last10ca::platform {
 
+// Windows on 32-bit ARM is not a target.
+bool cpu_reports_neon() {
+  return false;
+}
+
 void start_program() {}
 
 // Windows itself matches environment names without regard to case.

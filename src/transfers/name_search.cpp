@@ -8,12 +8,6 @@
 #include "transfers/credit_rules.h"
 #include "transfers/search_kernels.h"
 
-#if defined(LAST10CA_SEARCH_NEON) && !defined(__aarch64__)
-// 32-bit ARM: whether the CPU has NEON, the kernel tells.
-#include <asm/hwcap.h>
-#include <sys/auxv.h>
-#endif
-
 namespace last10ca {
 
 namespace kernels {
@@ -91,7 +85,8 @@ bool cpu_has(SimdPath path) {
 #if defined(LAST10CA_SEARCH_NEON) && defined(__aarch64__)
       return true;
 #elif defined(LAST10CA_SEARCH_NEON)
-      return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
+      // A 32-bit ARM CPU may lack it; the system tells.
+      return platform::cpu_reports_neon();
 #else
       return false;
 #endif

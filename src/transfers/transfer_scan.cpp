@@ -47,14 +47,18 @@
 // Builds that check the handling of lines across reads (the fuzz targets)
 // take a small read size.
 #ifndef LAST10CA_SCAN_READ_SIZE
-#define LAST10CA_SCAN_READ_SIZE (std::size_t{256} * 1024)
+#define LAST10CA_SCAN_READ_SIZE (std::size_t{1024} * 1024)
 #endif
 
 namespace last10ca {
 
 namespace {
 
+// Reads of 1 MiB cost clearly less per byte here than reads of 256 KiB (the
+// copy out of the page cache and the search over it); 2 MiB gain nothing.
 constexpr std::size_t kReadSize = LAST10CA_SCAN_READ_SIZE;
+// How much of the log's end is looked at first for a resume line near it.
+constexpr std::size_t kTailSize = std::min(std::size_t{256} * 1024, kReadSize);
 constexpr std::size_t kPage = 4096;
 // Before the read area: the start of a line that the previous read cut off.
 constexpr std::size_t kCarryRoom = (kLongestLine / kPage + 1) * kPage;
@@ -422,17 +426,17 @@ void read_log(LogScan& scan, const platform::BinaryFile& log, const ReadBuffer& 
   scan.text_end = offset;
 }
 
-// Whether the last read area of the log holds the resume line with a line
-// after it: then the credit pass waits for the resume line.
+// Whether the last kTailSize bytes of the log hold the resume line with a
+// line after it: then the credit pass waits for the resume line.
 bool resume_line_near_end(const platform::BinaryFile& log, const ReadBuffer& buffer,
                           std::optional<LineStartSearch>& search, std::string_view resume_line,
                           SimdPath path) {
-  // The last read area's worth, from an aligned place.
-  constexpr std::size_t kAlignment = std::min(kPage, kReadSize);
+  // From an aligned place.
+  constexpr std::size_t kAlignment = std::min(kPage, kTailSize);
   const std::uint64_t length = platform::file_length(log);
   const std::uint64_t start =
-      length > kReadSize ? (length - kReadSize + kAlignment - 1) / kAlignment * kAlignment : 0;
-  const std::size_t got = platform::read_bytes(log, start, buffer.read_area, kReadSize);
+      length > kTailSize ? (length - kTailSize + kAlignment - 1) / kAlignment * kAlignment : 0;
+  const std::size_t got = platform::read_bytes(log, start, buffer.read_area, kTailSize);
   std::string_view tail(buffer.read_area, got);
   tail = tail.substr(0, tail.find('\x1a'));
   if (start > 0) {
