@@ -267,6 +267,27 @@ std::string last_line(const std::string& output) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
+#ifndef _WIN32
+// The explaining run as an unprivileged user, checked to change nothing,
+// then a normal run as that user, which must end the same way.
+RunResult explain_then_run_unprivileged(const Board& board) {
+  const auto home_before = snapshot(board.home.path);
+  const auto current_before = snapshot(board.current.path);
+  Limits explain;
+  explain.unprivileged = true;
+  explain.arguments = {"--explain"};
+  const RunResult explained = run_limited(board.current.str(), board.home.str(), explain);
+  EXPECT_EQ(snapshot(board.home.path), home_before) << explained.output;
+  EXPECT_EQ(snapshot(board.current.path), current_before) << explained.output;
+  Limits normal;
+  normal.unprivileged = true;
+  const RunResult ran = run_limited(board.current.str(), board.home.str(), normal);
+  EXPECT_EQ(explained.exit_code, ran.exit_code);
+  EXPECT_EQ(last_line(explained.output), last_line(ran.output)) << explained.output;
+  return explained;
+}
+#endif
+
 // An unset variable, one that names no directory (where a run fails
 // creating the missing caller log), and a directory in the caller log's
 // place.
@@ -313,20 +334,8 @@ TEST(Explain, UnreadableFileFailsAsARunFailsAfterTellingWhatCameBefore) {
       fs::permissions(dir->path, fs::perms::all);
     }
     fs::permissions(board.home / c.file, fs::perms::none);
-    const auto home_before = snapshot(board.home.path);
-    const auto current_before = snapshot(board.current.path);
-    Limits explain;
-    explain.unprivileged = true;
-    explain.arguments = {"--explain"};
-    const RunResult explained = run_limited(board.current.str(), board.home.str(), explain);
-    EXPECT_EQ(snapshot(board.home.path), home_before) << c.file;
-    EXPECT_EQ(snapshot(board.current.path), current_before) << c.file;
-    Limits normal;
-    normal.unprivileged = true;
-    const RunResult ran = run_limited(board.current.str(), board.home.str(), normal);
-    EXPECT_EQ(explained.exit_code, 1) << explained.output;
-    EXPECT_EQ(explained.exit_code, ran.exit_code);
-    EXPECT_EQ(last_line(explained.output), last_line(ran.output)) << explained.output;
+    const RunResult explained = explain_then_run_unprivileged(board);
+    EXPECT_EQ(explained.exit_code, 1) << c.file << explained.output;
     EXPECT_NE(last_line(explained.output).find(c.file), std::string::npos);
     EXPECT_NE(explained.output.find(c.told_before), std::string::npos) << explained.output;
   }
@@ -359,18 +368,8 @@ TEST(Explain, FileARunCannotWriteFailsAsARunFails) {
   fs::permissions(board.home.path, fs::perms::owner_all | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read |
                                        fs::perms::others_exec);
-  const auto home_before = snapshot(board.home.path);
-  Limits explain;
-  explain.unprivileged = true;
-  explain.arguments = {"--explain"};
-  const RunResult explained = run_limited(board.current.str(), board.home.str(), explain);
-  EXPECT_EQ(snapshot(board.home.path), home_before);
-  Limits normal;
-  normal.unprivileged = true;
-  const RunResult ran = run_limited(board.current.str(), board.home.str(), normal);
+  const RunResult explained = explain_then_run_unprivileged(board);
   EXPECT_EQ(explained.exit_code, 1) << explained.output;
-  EXPECT_EQ(explained.exit_code, ran.exit_code);
-  EXPECT_EQ(last_line(explained.output), last_line(ran.output)) << explained.output;
   EXPECT_NE(last_line(explained.output).find("LASTCALL.DAT"), std::string::npos);
 }
 #endif
