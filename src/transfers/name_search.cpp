@@ -199,15 +199,18 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text) {
   switch (search.path) {
 #ifdef LAST10CA_SEARCH_AVX2
     case SimdPath::avx2:
-      return found_or_npos(kernels::find_last_name_avx2(search, data, size));
+      return found_or_npos(
+          kernels::TargetSearches<SimdPath::avx2>::find_last_name(search, data, size));
 #endif
 #ifdef LAST10CA_SEARCH_SSSE3
     case SimdPath::ssse3:
-      return found_or_npos(kernels::find_last_name_ssse3(search, data, size));
+      return found_or_npos(
+          kernels::TargetSearches<SimdPath::ssse3>::find_last_name(search, data, size));
 #endif
 #ifdef LAST10CA_SEARCH_NEON
     case SimdPath::neon:
-      return found_or_npos(kernels::find_last_name_neon(search, data, size));
+      return found_or_npos(
+          kernels::TargetSearches<SimdPath::neon>::find_last_name(search, data, size));
 #endif
     default:
       return found_or_npos(kernels::find_last_name_portable(search, data, size, 0, size));
@@ -221,15 +224,15 @@ std::size_t find_line_ends(SimdPath path, std::string_view text, std::size_t fro
   switch (path) {
 #ifdef LAST10CA_SEARCH_AVX2
     case SimdPath::avx2:
-      return kernels::find_line_ends_avx2(data, size, from, ends, most);
+      return kernels::TargetSearches<SimdPath::avx2>::find_line_ends(data, size, from, ends, most);
 #endif
 #ifdef LAST10CA_SEARCH_SSSE3
     case SimdPath::ssse3:
-      return kernels::find_line_ends_ssse3(data, size, from, ends, most);
+      return kernels::TargetSearches<SimdPath::ssse3>::find_line_ends(data, size, from, ends, most);
 #endif
 #ifdef LAST10CA_SEARCH_NEON
     case SimdPath::neon:
-      return kernels::find_line_ends_neon(data, size, from, ends, most);
+      return kernels::TargetSearches<SimdPath::neon>::find_line_ends(data, size, from, ends, most);
 #endif
     default:
       return kernels::find_line_ends_portable(data, size, from, ends, most);
@@ -261,15 +264,18 @@ std::size_t find_line_start(const LineStartSearch& search, std::string_view text
   switch (search.path) {
 #ifdef LAST10CA_SEARCH_AVX2
     case SimdPath::avx2:
-      return found_or_npos(kernels::find_line_start_avx2(search, data, size, from));
+      return found_or_npos(
+          kernels::TargetSearches<SimdPath::avx2>::find_line_start(search, data, size, from));
 #endif
 #ifdef LAST10CA_SEARCH_SSSE3
     case SimdPath::ssse3:
-      return found_or_npos(kernels::find_line_start_ssse3(search, data, size, from));
+      return found_or_npos(
+          kernels::TargetSearches<SimdPath::ssse3>::find_line_start(search, data, size, from));
 #endif
 #ifdef LAST10CA_SEARCH_NEON
     case SimdPath::neon:
-      return found_or_npos(kernels::find_line_start_neon(search, data, size, from));
+      return found_or_npos(
+          kernels::TargetSearches<SimdPath::neon>::find_line_start(search, data, size, from));
 #endif
     default:
       return found_or_npos(kernels::find_line_start_portable(search, data, size, from));

@@ -41,18 +41,11 @@ struct Avx2 {
 
 }  // namespace
 
-std::size_t find_last_name_avx2(const NameSearch& search, const char* text, std::size_t size) {
-  return find_last_name<Avx2>(search, text, size);
-}
+template <>
+struct VectorOf<SimdPath::avx2> {
+  using type = Avx2;
+};
 
-std::size_t find_line_ends_avx2(const char* text, std::size_t size, std::size_t from,
-                                std::uint32_t* ends, std::size_t most) {
-  return find_line_ends<Avx2>(text, size, from, ends, most);
-}
-
-std::size_t find_line_start_avx2(const LineStartSearch& search, const char* text, std::size_t size,
-                                 std::size_t from) {
-  return find_line_start<Avx2>(search, text, size, from);
-}
+template struct TargetSearches<SimdPath::avx2>;
 
 }  // namespace last10ca::kernels

@@ -63,26 +63,16 @@ bool line_starts_with(const LineStartSearch& search, const char* text, std::size
 std::size_t find_line_start_portable(const LineStartSearch& search, const char* text,
                                      std::size_t size, std::size_t from);
 
-#ifdef LAST10CA_SEARCH_AVX2
-std::size_t find_last_name_avx2(const NameSearch& search, const char* text, std::size_t size);
-std::size_t find_line_ends_avx2(const char* text, std::size_t size, std::size_t from,
-                                std::uint32_t* ends, std::size_t most);
-std::size_t find_line_start_avx2(const LineStartSearch& search, const char* text, std::size_t size,
-                                 std::size_t from);
-#endif
-#ifdef LAST10CA_SEARCH_SSSE3
-std::size_t find_last_name_ssse3(const NameSearch& search, const char* text, std::size_t size);
-std::size_t find_line_ends_ssse3(const char* text, std::size_t size, std::size_t from,
-                                 std::uint32_t* ends, std::size_t most);
-std::size_t find_line_start_ssse3(const LineStartSearch& search, const char* text, std::size_t size,
-                                  std::size_t from);
-#endif
-#ifdef LAST10CA_SEARCH_NEON
-std::size_t find_last_name_neon(const NameSearch& search, const char* text, std::size_t size);
-std::size_t find_line_ends_neon(const char* text, std::size_t size, std::size_t from,
-                                std::uint32_t* ends, std::size_t most);
-std::size_t find_line_start_neon(const LineStartSearch& search, const char* text, std::size_t size,
-                                 std::size_t from);
-#endif
+// The searches of one vector target: written once in vector_search.h and
+// built only in that target's source file (search_avx2.cpp,
+// search_ssse3.cpp, search_neon.cpp), the one compiled for its CPU.
+template <SimdPath path>
+struct TargetSearches {
+  static std::size_t find_last_name(const NameSearch& search, const char* text, std::size_t size);
+  static std::size_t find_line_ends(const char* text, std::size_t size, std::size_t from,
+                                    std::uint32_t* ends, std::size_t most);
+  static std::size_t find_line_start(const LineStartSearch& search, const char* text,
+                                     std::size_t size, std::size_t from);
+};
 
 }  // namespace last10ca::kernels

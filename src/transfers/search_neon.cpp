@@ -53,18 +53,11 @@ struct Neon {
 
 }  // namespace
 
-std::size_t find_last_name_neon(const NameSearch& search, const char* text, std::size_t size) {
-  return find_last_name<Neon>(search, text, size);
-}
+template <>
+struct VectorOf<SimdPath::neon> {
+  using type = Neon;
+};
 
-std::size_t find_line_ends_neon(const char* text, std::size_t size, std::size_t from,
-                                std::uint32_t* ends, std::size_t most) {
-  return find_line_ends<Neon>(text, size, from, ends, most);
-}
-
-std::size_t find_line_start_neon(const LineStartSearch& search, const char* text, std::size_t size,
-                                 std::size_t from) {
-  return find_line_start<Neon>(search, text, size, from);
-}
+template struct TargetSearches<SimdPath::neon>;
 
 }  // namespace last10ca::kernels

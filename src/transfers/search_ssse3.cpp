@@ -37,18 +37,11 @@ struct Ssse3 {
 
 }  // namespace
 
-std::size_t find_last_name_ssse3(const NameSearch& search, const char* text, std::size_t size) {
-  return find_last_name<Ssse3>(search, text, size);
-}
+template <>
+struct VectorOf<SimdPath::ssse3> {
+  using type = Ssse3;
+};
 
-std::size_t find_line_ends_ssse3(const char* text, std::size_t size, std::size_t from,
-                                 std::uint32_t* ends, std::size_t most) {
-  return find_line_ends<Ssse3>(text, size, from, ends, most);
-}
-
-std::size_t find_line_start_ssse3(const LineStartSearch& search, const char* text, std::size_t size,
-                                  std::size_t from) {
-  return find_line_start<Ssse3>(search, text, size, from);
-}
+template struct TargetSearches<SimdPath::ssse3>;
 
 }  // namespace last10ca::kernels

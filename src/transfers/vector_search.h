@@ -17,8 +17,9 @@
 //   mask_of(a)        kMaskBits bits per byte, set where the byte is 0xff
 //   nonzero_mask_of(a)   the same where the byte is not 0
 //
-// Everything here has internal linkage, so no code built for one target is
-// shared with the program's code for another.
+// The searches have internal linkage, so no code built for one target is
+// shared with the program's code for another; each target's entry points,
+// TargetSearches<path>, are built only in that target's file.
 #pragma once
 
 #include <cstddef>
@@ -195,4 +196,29 @@ std::size_t find_line_ends(const char* text, std::size_t size, std::size_t from,
 }
 
 }  // namespace
+
+// Each target's file names its vector type here and then builds
+// TargetSearches for it, with `template struct TargetSearches<...>;`.
+template <SimdPath path>
+struct VectorOf;
+
+template <SimdPath path>
+std::size_t TargetSearches<path>::find_last_name(const NameSearch& search, const char* text,
+                                                 std::size_t size) {
+  return kernels::find_last_name<typename VectorOf<path>::type>(search, text, size);
+}
+
+template <SimdPath path>
+std::size_t TargetSearches<path>::find_line_ends(const char* text, std::size_t size,
+                                                 std::size_t from, std::uint32_t* ends,
+                                                 std::size_t most) {
+  return kernels::find_line_ends<typename VectorOf<path>::type>(text, size, from, ends, most);
+}
+
+template <SimdPath path>
+std::size_t TargetSearches<path>::find_line_start(const LineStartSearch& search, const char* text,
+                                                  std::size_t size, std::size_t from) {
+  return kernels::find_line_start<typename VectorOf<path>::type>(search, text, size, from);
+}
+
 }  // namespace last10ca::kernels
