@@ -45,16 +45,21 @@ struct Random {
   }
 };
 
+// One of the names, each letter in a random case.
+std::string name_in_random_case(Random& random) {
+  std::string name = names()[random.next() % names().size()];
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z' && random.next() % 2 == 0) c = static_cast<char>(c + 32);
+  }
+  return name;
+}
+
 // A text of `length` bytes; names, in random case, go in at random places.
 std::string text_of(std::size_t length, Random& random) {
   std::string text;
   while (text.size() < length) {
     if (random.next() % 6 == 0) {
-      std::string name = names()[random.next() % names().size()];
-      for (char& c : name) {
-        if (c >= 'A' && c <= 'Z' && random.next() % 2 == 0) c = static_cast<char>(c + 32);
-      }
-      text += name;
+      text += name_in_random_case(random);
     } else {
       text += kAlphabet[random.next() % kAlphabet.size()];
     }
@@ -112,6 +117,71 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
         }
       }
     }
+  }
+}
+
+// The line filter of the walk line by line: a line is kept when it holds
+// one of its names (each looked for alone by its first and last bytes), or
+// when it has none to tell it by. Lines of every length up to 160 bytes, at
+// every offset, with sets of one to kFewNames names and with none.
+TEST(SearchKernel, EveryPathKeepsTheLinesThatHoldTheirNames) {
+  Random random{9001};
+  std::vector<last10ca::NameSearch> sets;
+  // Sets without the one-letter name, so that where a name stands counts.
+  for (const last10ca::NameSet active :
+       {0x01u, 0x02u | 0x40u, 0x04u | 0x10u | 0x20u, 0x33u, 0x7fu}) {
+    last10ca::NameSearch search = last10ca::name_search(names(), SimdPath::avx2);
+    last10ca::look_for(search, active);
+    sets.push_back(search);
+  }
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
+    SCOPED_TRACE(last10ca::search_path_name(path));
+    std::vector<last10ca::FewNames> few;
+    for (last10ca::NameSearch search : sets) {
+      search.path = path;
+      few.push_back(last10ca::few_names(search));
+    }
+    // One text of lines, each with a set of names or none.
+    std::string text;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> ends;
+    std::vector<const last10ca::FewNames*> line_names;
+    std::vector<std::uint32_t> wanted;
+    for (std::size_t length = 0; length <= kLongestText; ++length) {
+      for (std::size_t offset = 0; offset < kOffsets; offset += 5) {
+        // Single bytes, and a name now and then at the line's first or last
+        // place, where a vector's places begin or end, or in between.
+        std::string line;
+        while (line.size() < length) line += kAlphabet[random.next() % kAlphabet.size()];
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        const std::string name = name_in_random_case(random);
+        if (name.size() <= length) {
+          const std::size_t places[] = {0, length - name.size(),
+                                        random.next() % (length - name.size() + 1)};
+          const std::size_t pick = random.next() % 4;
+          if (pick < 3) line.replace(places[pick], name.size(), name);
+        }
+        text.append(offset, '\n');
+        const std::size_t set = random.next() % (sets.size() + 1);
+        bool holds = set == sets.size() || few[set].count == 0;
+        for (std::size_t i = 0; set < sets.size() && i < names().size(); ++i) {
+          holds = holds ||
+                  ((sets[set].active >> i & 1u) != 0 && last10ca::contains_name(line, names()[i]));
+        }
+        if (holds) wanted.push_back(static_cast<std::uint32_t>(starts.size()));
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+        text += line;
+        ends.push_back(static_cast<std::uint32_t>(text.size()));
+        line_names.push_back(set == sets.size() ? nullptr : &few[set]);
+      }
+    }
+    std::vector<std::uint32_t> kept(starts.size());
+    kept.resize(last10ca::lines_to_look_at(path, text, starts.data(), ends.data(),
+                                           line_names.data(), starts.size(), kept.data()));
+    EXPECT_EQ(kept, wanted);
+    // Only the portable path has no way to tell a line by a few names.
+    EXPECT_EQ(few[0].count == 0, path == SimdPath::portable);
+    EXPECT_EQ(few.back().count, 0u);
   }
 }
 

@@ -63,12 +63,12 @@ std::size_t read_some(const TextFile& file, char* into, std::size_t size) {
 void fill(TextFile& file) {
   if (file.source_done) return;
   if (file.begin > 0) {
-    std::memmove(file.buffer.data(), file.buffer.data() + file.begin, file.end - file.begin);
+    std::memmove(file.buffer.get(), file.buffer.get() + file.begin, file.end - file.begin);
     file.end -= file.begin;
     file.begin = 0;
   }
-  while (file.end < file.buffer.size()) {
-    std::size_t got = read_some(file, file.buffer.data() + file.end, file.buffer.size() - file.end);
+  while (file.end < kTextBufferSize) {
+    std::size_t got = read_some(file, file.buffer.get() + file.end, kTextBufferSize - file.end);
     if (got == 0) {
       file.source_done = true;
       break;
@@ -76,8 +76,8 @@ void fill(TextFile& file) {
     std::size_t old_end = file.end;
     file.end += got;
     // The DOS end-of-file mark ends the text.
-    if (void* mark = std::memchr(file.buffer.data() + old_end, 26, file.end - old_end)) {
-      file.end = static_cast<std::size_t>(static_cast<char*>(mark) - file.buffer.data());
+    if (void* mark = std::memchr(file.buffer.get() + old_end, 26, file.end - old_end)) {
+      file.end = static_cast<std::size_t>(static_cast<char*>(mark) - file.buffer.get());
       file.source_done = true;
       break;
     }
@@ -85,12 +85,12 @@ void fill(TextFile& file) {
 }
 
 bool buffer_is_full(const TextFile& file) {
-  return file.begin == 0 && file.end == file.buffer.size();
+  return file.begin == 0 && file.end == kTextBufferSize;
 }
 
 const char* line_end_in_buffer(const TextFile& file) {
   return static_cast<const char*>(
-      std::memchr(file.buffer.data() + file.begin, '\n', file.end - file.begin));
+      std::memchr(file.buffer.get() + file.begin, '\n', file.end - file.begin));
 }
 
 bool has_line_end(const TextFile& file) {
@@ -107,7 +107,7 @@ void fill_to_line_end(TextFile& file) {
 void pass_over_rest_of_line(TextFile& file) {
   for (;;) {
     if (const char* line_end = line_end_in_buffer(file)) {
-      file.begin = static_cast<std::size_t>(line_end - file.buffer.data()) + 1;
+      file.begin = static_cast<std::size_t>(line_end - file.buffer.get()) + 1;
       return;
     }
     file.begin = file.end;
@@ -119,7 +119,7 @@ void pass_over_rest_of_line(TextFile& file) {
 // A line too long for the buffer: its first kLongestLine bytes are kept
 // beside the buffer, which then reads on to the line's end.
 std::string_view cut_long_line(TextFile& file) {
-  file.cut_line.assign(file.buffer.data() + file.begin, kLongestLine);
+  file.cut_line.assign(file.buffer.get() + file.begin, kLongestLine);
   pass_over_rest_of_line(file);
   return file.cut_line;
 }
@@ -156,7 +156,7 @@ bool end_of_text(TextFile& file) {
 std::string_view read_line(TextFile& file) {
   if (end_of_text(file)) fail(kInputPastEnd, file.name);
   fill_to_line_end(file);
-  const char* start = file.buffer.data() + file.begin;
+  const char* start = file.buffer.get() + file.begin;
   const char* line_end = line_end_in_buffer(file);
   if (line_end == nullptr && !file.source_done) return cut_long_line(file);
   std::size_t length =
@@ -172,7 +172,9 @@ TextFile text_file(system::Handle handle, const std::string& name) {
   TextFile file;
   file.handle = handle;
   file.name = name;
-  file.buffer.resize(kTextBufferSize);
+  // Left uninitialised: only the bytes read are ever looked at, so a short
+  // file touches only the pages it fills.
+  file.buffer = std::make_unique_for_overwrite<char[]>(kTextBufferSize);
   return file;
 }
 

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -156,7 +157,7 @@ inline constexpr std::size_t kLongestLine = 32767;
 struct TextFile {
   std::intptr_t handle = -1;
   std::string name;
-  std::vector<char> buffer;
+  std::unique_ptr<char[]> buffer;
   std::size_t begin = 0;     // first unread byte in buffer
   std::size_t end = 0;       // one past the last valid byte in buffer
   bool source_done = false;  // the file has no bytes beyond buffer

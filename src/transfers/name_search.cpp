@@ -24,6 +24,11 @@ bool whole_name_at(const NameSearch& search, NameSet names, const char* text, st
   return false;
 }
 
+bool name_stands_at_place(const char* text, std::size_t size, std::size_t at, const char* name,
+                          std::size_t length) {
+  return name_stands_at(std::string_view(text, size), at, std::string_view(name, length));
+}
+
 bool line_starts_with(const LineStartSearch& search, const char* text, std::size_t size,
                       std::size_t at) {
   const std::string_view bytes = search.bytes;
@@ -56,10 +61,15 @@ std::array<unsigned char, 2> both_cases(char upper_byte) {
   return {byte, byte};
 }
 
+// The text's bytes are looked up as they are, without bit 5 set first: a
+// byte's bit 5 is bit 1 of its high nibble, so the high table answers both
+// nibbles, with and without it, alike.
 void add_nibbles(NameSearch::Nibbles& nibbles, unsigned char byte, std::uint8_t bucket) {
+  const unsigned high = (byte | 0x20u) >> 4;
   for (std::size_t lane : {0, 16}) {
     nibbles.low[lane + (byte & 15u)] |= bucket;
-    nibbles.high[lane + (byte >> 4)] |= bucket;
+    nibbles.high[lane + high] |= bucket;
+    nibbles.high[lane + (high & ~2u)] |= bucket;
   }
 }
 
@@ -215,6 +225,49 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text) {
     default:
       return found_or_npos(kernels::find_last_name_portable(search, data, size, 0, size));
   }
+}
+
+std::size_t lines_to_look_at(SimdPath path, std::string_view text, const std::uint32_t* starts,
+                             const std::uint32_t* ends, const FewNames* const* names,
+                             std::size_t count, std::uint32_t* kept) {
+  const char* const data = text.data();
+  switch (path) {
+#ifdef LAST10CA_SEARCH_AVX2
+    case SimdPath::avx2:
+      return kernels::TargetSearches<SimdPath::avx2>::lines_to_look_at(data, starts, ends, names,
+                                                                       count, kept);
+#endif
+#ifdef LAST10CA_SEARCH_SSSE3
+    case SimdPath::ssse3:
+      return kernels::TargetSearches<SimdPath::ssse3>::lines_to_look_at(data, starts, ends, names,
+                                                                        count, kept);
+#endif
+#ifdef LAST10CA_SEARCH_NEON
+    case SimdPath::neon:
+      return kernels::TargetSearches<SimdPath::neon>::lines_to_look_at(data, starts, ends, names,
+                                                                       count, kept);
+#endif
+    default:
+      // Byte by byte, looking at each line closely costs no more.
+      for (std::size_t i = 0; i < count; ++i) kept[i] = static_cast<std::uint32_t>(i);
+      return count;
+  }
+}
+
+// The portable path has no cheaper way for a few names than for many.
+FewNames few_names(const NameSearch& search) {
+  FewNames few;
+  if (search.path == SimdPath::portable ||
+      std::popcount(search.active) > static_cast<int>(kFewNames)) {
+    return few;
+  }
+  for (NameSet names = search.active; names != 0; names &= names - 1) {
+    const std::string& name = search.names[static_cast<std::size_t>(std::countr_zero(names))];
+    few.bytes[few.count] = name.data();
+    few.length[few.count] = name.size();
+    ++few.count;
+  }
+  return few;
 }
 
 std::size_t find_line_ends(SimdPath path, std::string_view text, std::size_t from,

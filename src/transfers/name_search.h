@@ -47,8 +47,9 @@ using NameSet = std::uint32_t;  // bit i: names[i]
 struct NameSearch {
   static constexpr std::size_t kMostNames = 32;
   // The vector paths' nibble tables of the active names' first three bytes
-  // (any byte past a name's end), for text bytes with bit 5 set, which makes
-  // letters lower case: bit i % 8 for names[i], the 16 entries twice over,
+  // (any byte past a name's end), in either case: the high nibble's entry
+  // answers alike with and without bit 5 (a letter's case), so the text is
+  // looked up as it stands. Bit i % 8 for names[i], the 16 entries twice over,
   // once for each 128-bit lane of a 256-bit vector. Plain arrays, so that
   // the vector code touches no library code.
   struct Nibbles {
@@ -72,6 +73,26 @@ void look_for(NameSearch& search, NameSet names);
 // Where the last place in `text` starts at which one of the active names
 // stands, in any case of a to z; npos when there is none.
 std::size_t find_last_name(const NameSearch& search, std::string_view text);
+
+// Up to kFewNames names, as plain bytes for the vector code: a line is
+// looked for each of them alone, by the name's first and last bytes, which
+// costs less than the nibble tables over a text as short as a line.
+inline constexpr std::size_t kFewNames = 4;
+struct FewNames {
+  std::size_t count = 0;  // 0 for more names than kFewNames, or on the portable path
+  const char* bytes[kFewNames]{};
+  std::size_t length[kFewNames]{};
+};
+// The active names of a search, pointing into it.
+FewNames few_names(const NameSearch& search);
+
+// Of the lines [starts[i], ends[i]) of `text`, i < count, the ones worth a
+// close look: each that holds one of names[i] in any case of a to z, and
+// each whose names[i] is null or has no names (there is no telling). Their
+// i go to `kept` in order; how many there are.
+std::size_t lines_to_look_at(SimdPath path, std::string_view text, const std::uint32_t* starts,
+                             const std::uint32_t* ends, const FewNames* const* names,
+                             std::size_t count, std::uint32_t* kept);
 
 // The places of the LFs in `text` from `from` on, in order, at most `most`
 // of them, written to `ends` (text no longer than 4 GiB); how many there are.

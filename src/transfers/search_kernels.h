@@ -19,9 +19,28 @@ inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 bool whole_name_at(const NameSearch& search, NameSet names, const char* text, std::size_t size,
                    std::size_t at);
 
-// Each target's code has its own copy of these two, inlined where they are
+// Whether the name (upper case, `length` bytes) stands at `at`, in any case
+// of a to z.
+bool name_stands_at_place(const char* text, std::size_t size, std::size_t at, const char* name,
+                          std::size_t length);
+
+// Each target's code has its own copy of these, inlined where they are
 // called.
 namespace {
+
+// Whether the name stands anywhere in the text, looked for one place at a
+// time.
+inline bool holds_name_portable(const char* text, std::size_t size, const char* name,
+                                std::size_t length) {
+  const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
+  for (std::size_t at = 0; at + length <= size; ++at) {
+    if ((static_cast<unsigned char>(text[at]) | 0x20u) == first &&
+        name_stands_at_place(text, size, at, name, length)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // Whether an active name stands at `at`, in any case of a to z.
 inline bool some_name_at(const NameSearch& search, const char* text, std::size_t size,
@@ -69,6 +88,9 @@ std::size_t find_line_start_portable(const LineStartSearch& search, const char* 
 template <SimdPath path>
 struct TargetSearches {
   static std::size_t find_last_name(const NameSearch& search, const char* text, std::size_t size);
+  static std::size_t lines_to_look_at(const char* text, const std::uint32_t* starts,
+                                      const std::uint32_t* ends, const FewNames* const* names,
+                                      std::size_t count, std::uint32_t* kept);
   static std::size_t find_line_ends(const char* text, std::size_t size, std::size_t from,
                                     std::uint32_t* ends, std::size_t most);
   static std::size_t find_line_start(const LineStartSearch& search, const char* text,

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,15 +107,17 @@ struct LogScan {
 
 // The read buffer: kCarryRoom bytes, then the page-aligned read area.
 struct ReadBuffer {
-  std::vector<char> storage;
+  std::unique_ptr<char[]> storage;
   char* read_area = nullptr;
 };
 
+// Left uninitialised: only bytes read are looked at, so small logs touch
+// only the pages they fill.
 ReadBuffer read_buffer() {
   ReadBuffer buffer;
-  buffer.storage.resize(kCarryRoom + kReadSize + kPage);
-  const auto start = reinterpret_cast<std::uintptr_t>(buffer.storage.data()) + kCarryRoom;
-  buffer.read_area = buffer.storage.data() + (kPage - start % kPage) % kPage + kCarryRoom;
+  buffer.storage = std::make_unique_for_overwrite<char[]>(kCarryRoom + kReadSize + kPage);
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.storage.get()) + kCarryRoom;
+  buffer.read_area = buffer.storage.get() + (kPage - start % kPage) % kPage + kCarryRoom;
   return buffer;
 }
 
@@ -215,18 +218,16 @@ SlotSet credit_line_at(LogScan& scan, std::string_view lines, std::size_t start,
   return credited;
 }
 
-// Looks at the line [start, end) of `lines` in the walk line by line.
+// Looks at the line [start, end) of `lines` in the walk line by line, when
+// its time's names are too many to tell it by them alone.
 void walk_line(LogScan& scan, std::string_view lines, std::size_t start, std::size_t end,
                SlotSet open_slots, std::uint64_t offset) {
   const CreditPlan& plan = scan.plan;
   const std::string_view line = lines.substr(start, end - start);
-  if (line.size() < 16 || !has_clock_digits(line)) {
+  if (!has_clock_digits(line) ||
+      find_last_name(plan.searches_at_time[plan.search_at_time[clock_digits(line)]], line) !=
+          std::string_view::npos) {
     credit_line_at(scan, lines, start, open_slots, offset);
-  } else if (const std::uint8_t at_time = plan.search_at_time[clock_digits(line)];
-             (plan.slots_of_search[at_time] & open_slots) != 0) {
-    if (find_last_name(plan.searches_at_time[at_time], line) != std::string_view::npos) {
-      credit_line_at(scan, lines, start, open_slots, offset);
-    }
   }
 }
 
@@ -241,28 +242,41 @@ constexpr std::size_t kLineEndBatch = 512;
 // closely. A later credit overwrites an earlier one.
 void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
                        SlotSet open_slots) {
+  const CreditPlan& plan = scan.plan;
+  std::vector<FewNames> few(plan.searches_at_time.size());
+  for (std::size_t i = 0; i < few.size(); ++i) few[i] = few_names(plan.searches_at_time[i]);
   std::array<std::uint32_t, kLineEndBatch> ends{};
   std::array<std::uint32_t, kLineEndBatch> starts{};
   std::array<std::uint32_t, kLineEndBatch> line_ends{};
+  std::array<const FewNames*, kLineEndBatch> names{};
+  std::array<std::uint32_t, kLineEndBatch> kept{};
   std::size_t start = 0;
   for (;;) {
-    const std::size_t count =
-        find_line_ends(scan.plan.path, lines, start, ends.data(), kLineEndBatch);
+    const std::size_t count = find_line_ends(plan.path, lines, start, ends.data(), kLineEndBatch);
     // First the lines whose time fits an open slot's call (or that have no
     // time at its place), gathered without a branch on each: on a board of
     // regulars whether a line's time fits is a toss-up.
     std::size_t picked = 0;
     for (std::size_t i = 0, from = start; i < count; from = ends[i] + std::size_t{1}, ++i) {
-      const std::string_view line = lines.substr(from, ends[i] - from);
+      const std::string_view line(lines.data() + from, ends[i] - from);
       const bool timed = has_clock_digits(line);
-      const SlotSet fitting =
-          scan.plan.slots_of_search[scan.plan.search_at_time[timed ? clock_digits(line) : 0]];
+      const std::uint8_t search = plan.search_at_time[timed ? clock_digits(line) : 0];
       starts[picked] = static_cast<std::uint32_t>(from);
       line_ends[picked] = ends[i];
-      picked += static_cast<std::size_t>(!timed || (fitting & open_slots) != 0);
+      names[picked] = timed ? &few[search] : nullptr;
+      picked +=
+          static_cast<std::size_t>(!timed || (plan.slots_of_search[search] & open_slots) != 0);
     }
-    for (std::size_t i = 0; i < picked; ++i) {
-      walk_line(scan, lines, starts[i], line_ends[i], open_slots, offset);
+    // Then, of those, the lines that hold one of their time's names.
+    const std::size_t looked_at = lines_to_look_at(
+        plan.path, lines, starts.data(), line_ends.data(), names.data(), picked, kept.data());
+    for (std::size_t k = 0; k < looked_at; ++k) {
+      const std::uint32_t i = kept[k];
+      if (names[i] != nullptr && names[i]->count > 0) {
+        credit_line_at(scan, lines, starts[i], open_slots, offset);
+      } else {
+        walk_line(scan, lines, starts[i], line_ends[i], open_slots, offset);
+      }
     }
     if (count > 0) start = ends[count - 1] + std::size_t{1};
     if (count == kLineEndBatch) continue;

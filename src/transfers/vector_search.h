@@ -1,4 +1,4 @@
-// The two searches written once over a vector type V, included by each
+// The searches written once over a vector type V, included by each
 // target's file (search_avx2.cpp, search_ssse3.cpp, search_neon.cpp), which
 // compiles it for that target. V gives, all inlined:
 //
@@ -69,9 +69,9 @@ Tables<V> tables_of(const NameSearch& search) {
 // The buckets of the names that may have these bytes at the place.
 template <class V>
 typename V::Reg buckets_of(const Tables<V>& tables, std::size_t place, const char* bytes) {
-  const typename V::Reg folded = V::either(V::load(bytes), V::splat(0x20));
-  return V::both(V::look_up(tables.low[place], V::low_nibble(folded)),
-                 V::look_up(tables.high[place], V::high_nibble(folded)));
+  const typename V::Reg text = V::load(bytes);
+  return V::both(V::look_up(tables.low[place], V::low_nibble(text)),
+                 V::look_up(tables.high[place], V::high_nibble(text)));
 }
 
 // Bit b (kMaskBits bits b * kMaskBits on) set where a name may start at
@@ -195,6 +195,61 @@ std::size_t find_line_ends(const char* text, std::size_t size, std::size_t from,
   return count + find_line_ends_portable(text, size, block, ends + count, most - count);
 }
 
+// Bit b (kMaskBits bits on) set where the name's first byte stands at
+// text + at + b and its last byte `length` - 1 bytes on, bit 5 (a letter's
+// case) of each ignored.
+template <class V>
+std::uint64_t first_and_last_bytes(const char* text, std::size_t at, std::size_t length,
+                                   typename V::Reg first, typename V::Reg last) {
+  const typename V::Reg case_bit = V::splat(0x20);
+  return V::mask_of(V::both(V::equal(V::either(V::load(text + at), case_bit), first),
+                            V::equal(V::either(V::load(text + at + length - 1), case_bit), last)));
+}
+
+// Whether one name stands anywhere in the text: only where its first and
+// last bytes stand is it compared whole, a vector of places at a time; the
+// last places go with a vector that ends at the last place (the places it
+// shares with the one before hold no name). A text with fewer places than a
+// vector goes the portable way.
+template <class V>
+bool holds_name(const char* text, std::size_t size, const char* name, std::size_t length) {
+  if (size < length) return false;
+  const std::size_t places = size - length + 1;
+  if (places < V::kWidth) return holds_name_portable(text, size, name, length);
+  const typename V::Reg first = V::splat(static_cast<std::uint8_t>(name[0] | 0x20));
+  const typename V::Reg last = V::splat(static_cast<std::uint8_t>(name[length - 1] | 0x20));
+  for (std::size_t at = 0;; at += V::kWidth) {
+    const bool final = at + V::kWidth >= places;
+    if (final) at = places - V::kWidth;
+    for (std::uint64_t found = first_and_last_bytes<V>(text, at, length, first, last); found != 0;
+         found = without_place<V>(found, lowest_place<V>(found))) {
+      if (name_stands_at_place(text, size, at + lowest_place<V>(found), name, length)) return true;
+    }
+    if (final) return false;
+  }
+}
+
+template <class V>
+bool holds_one_of(const char* line, std::size_t size, const FewNames& names) {
+  for (std::size_t i = 0; i < names.count; ++i) {
+    if (holds_name<V>(line, size, names.bytes[i], names.length[i])) return true;
+  }
+  return names.count == 0;
+}
+
+template <class V>
+std::size_t lines_to_look_at(const char* text, const std::uint32_t* starts,
+                             const std::uint32_t* ends, const FewNames* const* names,
+                             std::size_t count, std::uint32_t* kept) {
+  std::size_t kept_count = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    kept[kept_count] = static_cast<std::uint32_t>(i);
+    kept_count += static_cast<std::size_t>(
+        names[i] == nullptr || holds_one_of<V>(text + starts[i], ends[i] - starts[i], *names[i]));
+  }
+  return kept_count;
+}
+
 }  // namespace
 
 // Each target's file names its vector type here and then builds
@@ -206,6 +261,15 @@ template <SimdPath path>
 std::size_t TargetSearches<path>::find_last_name(const NameSearch& search, const char* text,
                                                  std::size_t size) {
   return kernels::find_last_name<typename VectorOf<path>::type>(search, text, size);
+}
+
+template <SimdPath path>
+std::size_t TargetSearches<path>::lines_to_look_at(const char* text, const std::uint32_t* starts,
+                                                   const std::uint32_t* ends,
+                                                   const FewNames* const* names, std::size_t count,
+                                                   std::uint32_t* kept) {
+  return kernels::lines_to_look_at<typename VectorOf<path>::type>(text, starts, ends, names, count,
+                                                                  kept);
 }
 
 template <SimdPath path>
