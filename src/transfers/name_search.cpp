@@ -183,13 +183,16 @@ NameSearch name_search(const std::vector<std::string>& names, SimdPath path) {
 
 void look_for(NameSearch& search, NameSet names) {
   search.active = names;
+  search.bytes_under_80 = true;
   for (NameSearch::Nibbles& nibbles : search.nibbles) nibbles = {};
   for (std::size_t i = 0; i < search.names.size(); ++i) {
     if ((names & (NameSet{1} << i)) == 0) continue;
     const std::string& name = search.names[i];
     const auto bucket = static_cast<std::uint8_t>(1u << (i % 8));
+    if (name.size() < std::size(search.nibbles)) search.bytes_under_80 = false;
     for (std::size_t place = 0; place < std::size(search.nibbles); ++place) {
       if (place < name.size()) {
+        if (static_cast<unsigned char>(name[place]) >= 0x80) search.bytes_under_80 = false;
         add_nibbles(search.nibbles[place],
                     static_cast<unsigned char>(static_cast<unsigned char>(name[place]) | 0x20u),
                     bucket);
@@ -202,29 +205,38 @@ void look_for(NameSearch& search, NameSet names) {
   }
 }
 
-std::size_t find_last_name(const NameSearch& search, std::string_view text) {
-  if (search.active == 0) return std::string_view::npos;
+std::size_t find_last_names(const NameSearch& search, std::string_view text, std::uint32_t* places,
+                            std::size_t most) {
+  if (search.active == 0 || most == 0) return 0;
   const char* const data = text.data();
   const std::size_t size = text.size();
   switch (search.path) {
 #ifdef LAST10CA_SEARCH_AVX2
     case SimdPath::avx2:
-      return found_or_npos(
-          kernels::TargetSearches<SimdPath::avx2>::find_last_name(search, data, size));
+      return kernels::TargetSearches<SimdPath::avx2>::find_last_names(search, data, size, places,
+                                                                      most);
 #endif
 #ifdef LAST10CA_SEARCH_SSSE3
     case SimdPath::ssse3:
-      return found_or_npos(
-          kernels::TargetSearches<SimdPath::ssse3>::find_last_name(search, data, size));
+      return kernels::TargetSearches<SimdPath::ssse3>::find_last_names(search, data, size, places,
+                                                                       most);
 #endif
 #ifdef LAST10CA_SEARCH_NEON
     case SimdPath::neon:
-      return found_or_npos(
-          kernels::TargetSearches<SimdPath::neon>::find_last_name(search, data, size));
+      return kernels::TargetSearches<SimdPath::neon>::find_last_names(search, data, size, places,
+                                                                      most);
 #endif
-    default:
-      return found_or_npos(kernels::find_last_name_portable(search, data, size, 0, size));
+    default: {
+      kernels::FoundPlaces found{places, 0, most};
+      kernels::note_names_portable(search, data, size, 0, size, found);
+      return found.count;
+    }
   }
+}
+
+std::size_t find_last_name(const NameSearch& search, std::string_view text) {
+  std::uint32_t place = 0;
+  return find_last_names(search, text, &place, 1) == 1 ? place : std::string_view::npos;
 }
 
 std::size_t lines_to_look_at(SimdPath path, std::string_view text, const std::uint32_t* starts,

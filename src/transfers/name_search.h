@@ -63,6 +63,9 @@ struct NameSearch {
   NameSet second[256]{};
   std::vector<std::string> names;  // upper case, none empty, each once
   NameSet active = 0;              // the names looked for now
+  // No active name has a byte of 0x80 or more among its first three, and
+  // none is shorter than three (which would let any byte follow it).
+  bool bytes_under_80 = false;
   SimdPath path = SimdPath::portable;
 };
 
@@ -70,8 +73,12 @@ struct NameSearch {
 NameSearch name_search(const std::vector<std::string>& names, SimdPath path);
 void look_for(NameSearch& search, NameSet names);
 
-// Where the last place in `text` starts at which one of the active names
-// stands, in any case of a to z; npos when there is none.
+// The places in `text` (no longer than 4 GiB) where one of the active
+// names starts, in any case of a to z, last first: at most `most` of them,
+// written to `places`; how many there are. The search stops at the `most`th.
+std::size_t find_last_names(const NameSearch& search, std::string_view text, std::uint32_t* places,
+                            std::size_t most);
+// The last of them; npos when there is none.
 std::size_t find_last_name(const NameSearch& search, std::string_view text);
 
 // Up to kFewNames names, as plain bytes for the vector code: a line is

@@ -30,6 +30,9 @@ struct Avx2 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
   }
   static Reg look_up(Table table, Reg a) { return _mm256_shuffle_epi8(table, a); }
+  // The shuffle takes the low four bits of each byte and gives 0 where bit 7
+  // is set.
+  static Reg look_up_byte(Table table, Reg a) { return look_up(table, a); }
   static std::uint64_t mask_of(Reg a) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
   }

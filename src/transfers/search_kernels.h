@@ -50,14 +50,28 @@ inline bool some_name_at(const NameSearch& search, const char* text, std::size_t
   return names != 0 && whole_name_at(search, names, text, size, at);
 }
 
-// The last place in [from, to) where an active name starts.
-inline std::size_t find_last_name_portable(const NameSearch& search, const char* text,
-                                           std::size_t size, std::size_t from, std::size_t to) {
+// Where the handle search writes the places it finds.
+struct FoundPlaces {
+  std::uint32_t* places;
+  std::size_t count;
+  std::size_t most;
+};
+
+// Notes a place; whether `found` is full then.
+inline bool note_place(FoundPlaces& found, std::size_t place) {
+  found.places[found.count++] = static_cast<std::uint32_t>(place);
+  return found.count == found.most;
+}
+
+// The places in [from, to) where an active name starts, last first, go to
+// `found` until it is full; whether it is.
+inline bool note_names_portable(const NameSearch& search, const char* text, std::size_t size,
+                                std::size_t from, std::size_t to, FoundPlaces& found) {
   for (std::size_t at = to; at > from;) {
     --at;
-    if (some_name_at(search, text, size, at)) return at;
+    if (some_name_at(search, text, size, at) && note_place(found, at)) return true;
   }
-  return kNotFound;
+  return false;
 }
 
 // The LFs in [from, size), at most `most`, written to `ends` in order; how
@@ -87,7 +101,8 @@ std::size_t find_line_start_portable(const LineStartSearch& search, const char* 
 // search_ssse3.cpp, search_neon.cpp), the one compiled for its CPU.
 template <SimdPath path>
 struct TargetSearches {
-  static std::size_t find_last_name(const NameSearch& search, const char* text, std::size_t size);
+  static std::size_t find_last_names(const NameSearch& search, const char* text, std::size_t size,
+                                     std::uint32_t* places, std::size_t most);
   static std::size_t lines_to_look_at(const char* text, const std::uint32_t* starts,
                                       const std::uint32_t* ends, const FewNames* const* names,
                                       std::size_t count, std::uint32_t* kept);

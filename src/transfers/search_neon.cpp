@@ -43,6 +43,11 @@ struct Neon {
     return vcombine_u8(vtbl2_u8(table, vget_low_u8(a)), vtbl2_u8(table, vget_high_u8(a)));
   }
 #endif
+  // The table look-up gives 0 for an index past the table, so the nibble is
+  // taken first.
+  static Reg look_up_byte(Table table, Reg a) {
+    return look_up(table, low_nibble(a));
+  }
   static std::uint64_t mask_of(Reg a) {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(a), 4)), 0);
   }

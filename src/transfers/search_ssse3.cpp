@@ -28,6 +28,9 @@ struct Ssse3 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
   }
   static Reg look_up(Table table, Reg a) { return _mm_shuffle_epi8(table, a); }
+  // The shuffle takes the low four bits of each byte and gives 0 where bit 7
+  // is set.
+  static Reg look_up_byte(Table table, Reg a) { return look_up(table, a); }
   static std::uint64_t mask_of(Reg a) { return static_cast<std::uint32_t>(_mm_movemask_epi8(a)); }
   static std::uint64_t nonzero_mask_of(Reg a) {
     return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128()))) &

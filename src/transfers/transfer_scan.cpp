@@ -285,6 +285,11 @@ void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offs
   }
 }
 
+// How many places of handles the search finds at a time: on a board where
+// few lines credit, a search that stopped at each would cost more to start
+// again than to carry on.
+constexpr std::size_t kNamePlaceBatch = 32;
+
 // When the plan's dense_lines lines in a row, found by a name, credit
 // nothing (most fall outside the calls, or name one caller within another's
 // call) within this many bytes each on average, names are everywhere: the
@@ -300,29 +305,37 @@ void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
   std::size_t end = lines.size();
   int passed_in_a_row = 0;
   std::size_t passed_from = end;  // where those lines end
+  std::array<std::uint32_t, kNamePlaceBatch> places{};
   while (end > 0) {
-    const std::size_t name_at = find_last_name(search, lines.substr(0, end));
-    if (name_at == std::string_view::npos) return;
-    const std::size_t line_end = lines.rfind('\n', name_at);
-    const std::size_t start = line_end == std::string_view::npos ? 0 : line_end + 1;
-    const SlotSet credited = outside_open_calls(plan, lines, start, name_at, open_slots)
-                                 ? 0
-                                 : credit_line_at(scan, lines, start, open_slots, offset);
-    if (credited == 0) {
-      if (passed_in_a_row++ == 0) passed_from = end;
-      if (passed_in_a_row == plan.dense_lines &&
-          passed_from - start < static_cast<std::size_t>(plan.dense_lines) * kDenseLineSpacing) {
-        credit_every_line(scan, lines.substr(0, start), offset, open_slots);
-        return;
+    const std::size_t found =
+        find_last_names(search, lines.substr(0, end), places.data(), places.size());
+    for (std::size_t k = 0; k < found; ++k) {
+      const std::size_t name_at = places[k];
+      // In a line looked at already. A place may also be one of a name that
+      // has left the search since: its line credits what it credits.
+      if (name_at >= end) continue;
+      const std::size_t line_end = lines.rfind('\n', name_at);
+      const std::size_t start = line_end == std::string_view::npos ? 0 : line_end + 1;
+      const SlotSet credited = outside_open_calls(plan, lines, start, name_at, open_slots)
+                                   ? 0
+                                   : credit_line_at(scan, lines, start, open_slots, offset);
+      if (credited == 0) {
+        if (passed_in_a_row++ == 0) passed_from = end;
+        if (passed_in_a_row == plan.dense_lines &&
+            passed_from - start < static_cast<std::size_t>(plan.dense_lines) * kDenseLineSpacing) {
+          credit_every_line(scan, lines.substr(0, start), offset, open_slots);
+          return;
+        }
+        end = start;
+        continue;
       }
+      passed_in_a_row = 0;
+      open_slots &= ~credited;
+      if (open_slots == 0) return;
+      look_for(search, names_of(plan, open_slots));
       end = start;
-      continue;
     }
-    passed_in_a_row = 0;
-    open_slots &= ~credited;
-    if (open_slots == 0) return;
-    look_for(search, names_of(plan, open_slots));
-    end = start;
+    if (found < places.size()) return;
   }
 }
 

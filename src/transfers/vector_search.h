@@ -14,6 +14,8 @@
 //   Table, table(p)   a table of 16 bytes from p (32 for 256 bits: the 16
 //                     twice over, once for each 128-bit lane)
 //   look_up(t, a)     t[a] per byte, a from 0 to 15
+//   look_up_byte(t, a)   t[a & 15] per byte a below 0x80; for a byte of 0x80
+//                     or more, 0 or t[a & 15]
 //   mask_of(a)        kMaskBits bits per byte, set where the byte is 0xff
 //   nonzero_mask_of(a)   the same where the byte is not 0
 //
@@ -66,76 +68,88 @@ Tables<V> tables_of(const NameSearch& search) {
   return tables;
 }
 
-// The buckets of the names that may have these bytes at the place.
-template <class V>
+// The buckets of the names that may have these bytes at the place. With
+// kBytesUnder80, where no active name has a byte of 0x80 or more among its
+// first three (NameSearch::bytes_under_80), the low nibble table is looked
+// up with the bytes as they are: look_up_byte() answers 0 for such a byte,
+// as the high nibble table does there.
+template <class V, bool kBytesUnder80>
 typename V::Reg buckets_of(const Tables<V>& tables, std::size_t place, const char* bytes) {
   const typename V::Reg text = V::load(bytes);
-  return V::both(V::look_up(tables.low[place], V::low_nibble(text)),
-                 V::look_up(tables.high[place], V::high_nibble(text)));
+  const typename V::Reg low = kBytesUnder80 ? V::look_up_byte(tables.low[place], text)
+                                            : V::look_up(tables.low[place], V::low_nibble(text));
+  return V::both(low, V::look_up(tables.high[place], V::high_nibble(text)));
 }
 
 // Bit b (kMaskBits bits b * kMaskBits on) set where a name may start at
 // bytes + b, for the places of `vectors` vectors.
-template <class V>
+template <class V, bool kBytesUnder80>
 std::uint64_t name_places(const Tables<V>& tables, const char* bytes, std::size_t vectors) {
   std::uint64_t places = 0;
   for (std::size_t i = 0; i < vectors; ++i) {
     const char* const at = bytes + i * V::kWidth;
     const typename V::Reg buckets =
-        V::both(V::both(buckets_of<V>(tables, 0, at), buckets_of<V>(tables, 1, at + 1)),
-                buckets_of<V>(tables, 2, at + 2));
+        V::both(V::both(buckets_of<V, kBytesUnder80>(tables, 0, at),
+                        buckets_of<V, kBytesUnder80>(tables, 1, at + 1)),
+                buckets_of<V, kBytesUnder80>(tables, 2, at + 2));
     places |= V::nonzero_mask_of(buckets) << (i * V::kWidth * V::kMaskBits);
   }
   return places;
 }
 
-// The last place among `places` from `block` on where a name stands.
+// The places among `places` from `block` on where a name stands, last
+// first, go to `found` until it is full; whether it is.
 template <class V>
-std::size_t last_name_among(const NameSearch& search, const char* text, std::size_t size,
-                            std::size_t block, std::uint64_t places) {
+bool note_names_among(const NameSearch& search, const char* text, std::size_t size,
+                      std::size_t block, std::uint64_t places, FoundPlaces& found) {
   while (places != 0) {
     const std::size_t place = highest_place<V>(places);
-    if (some_name_at(search, text, size, block + place)) return block + place;
+    if (some_name_at(search, text, size, block + place) && note_place(found, block + place)) {
+      return true;
+    }
     places = without_place<V>(places, place);
   }
-  return kNotFound;
+  return false;
 }
 
 // From the end backwards, 64 mask bits' worth of places at a time, then
 // one vector at a time; each vector reads two bytes past its places, so the
 // last two places of the text, and what is left before the first whole
 // vector, go the portable way.
-template <class V>
-std::size_t find_last_name(const NameSearch& search, const char* text, std::size_t size) {
+template <class V, bool kBytesUnder80>
+std::size_t find_last_names(const NameSearch& search, const char* text, std::size_t size,
+                            std::uint32_t* places_found, std::size_t most) {
   constexpr std::size_t kBeyond = 2;
   constexpr std::size_t kVectors = 64 / (V::kWidth * V::kMaskBits);
   constexpr std::size_t kBlock = kVectors * V::kWidth;
+  FoundPlaces found{places_found, 0, most};
   std::size_t to = size > kBeyond ? size - kBeyond : 0;
-  const std::size_t last = find_last_name_portable(search, text, size, to, size);
-  if (last != kNotFound) return last;
+  if (note_names_portable(search, text, size, to, size, found)) return found.count;
   const Tables<V> tables = tables_of<V>(search);
   for (; to >= kBlock; to -= kBlock) {
     const std::size_t block = to - kBlock;
-    const std::uint64_t places = name_places<V>(tables, text + block, kVectors);
-    if (places == 0) continue;
-    const std::size_t found = last_name_among<V>(search, text, size, block, places);
-    if (found != kNotFound) return found;
+    const std::uint64_t places = name_places<V, kBytesUnder80>(tables, text + block, kVectors);
+    if (places != 0 && note_names_among<V>(search, text, size, block, places, found)) {
+      return found.count;
+    }
   }
   for (; to >= V::kWidth; to -= V::kWidth) {
     const std::size_t block = to - V::kWidth;
-    const std::uint64_t places = name_places<V>(tables, text + block, 1);
-    if (places == 0) continue;
-    const std::size_t found = last_name_among<V>(search, text, size, block, places);
-    if (found != kNotFound) return found;
+    const std::uint64_t places = name_places<V, kBytesUnder80>(tables, text + block, 1);
+    if (places != 0 && note_names_among<V>(search, text, size, block, places, found)) {
+      return found.count;
+    }
   }
   // The first places, with a vector from the text's start whose last places
   // have been looked at already.
   if (to > 0 && size >= V::kWidth + kBeyond) {
-    const std::uint64_t places =
-        name_places<V>(tables, text, 1) & ((std::uint64_t{1} << (to * V::kMaskBits)) - 1);
-    return places == 0 ? kNotFound : last_name_among<V>(search, text, size, 0, places);
+    const std::uint64_t places = name_places<V, kBytesUnder80>(tables, text, 1) &
+                                 ((std::uint64_t{1} << (to * V::kMaskBits)) - 1);
+    note_names_among<V>(search, text, size, 0, places, found);
+    return found.count;
   }
-  return find_last_name_portable(search, text, size, 0, to);
+  note_names_portable(search, text, size, 0, to, found);
+  return found.count;
 }
 
 // 64 mask bits at a time: as many vectors as fill them.
@@ -258,9 +272,13 @@ template <SimdPath path>
 struct VectorOf;
 
 template <SimdPath path>
-std::size_t TargetSearches<path>::find_last_name(const NameSearch& search, const char* text,
-                                                 std::size_t size) {
-  return kernels::find_last_name<typename VectorOf<path>::type>(search, text, size);
+std::size_t TargetSearches<path>::find_last_names(const NameSearch& search, const char* text,
+                                                  std::size_t size, std::uint32_t* places,
+                                                  std::size_t most) {
+  using V = typename VectorOf<path>::type;
+  return search.bytes_under_80
+             ? kernels::find_last_names<V, true>(search, text, size, places, most)
+             : kernels::find_last_names<V, false>(search, text, size, places, most);
 }
 
 template <SimdPath path>
