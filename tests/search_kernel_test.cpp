@@ -79,6 +79,22 @@ std::size_t last_name_by_reference(const std::vector<std::string>& list, last10c
   return npos;
 }
 
+// Every place where an active name stands, last first.
+std::vector<std::uint32_t> name_places_by_reference(last10ca::NameSet active,
+                                                    std::string_view text) {
+  std::vector<std::uint32_t> places;
+  for (std::size_t at = text.size(); at > 0;) {
+    --at;
+    for (std::size_t i = 0; i < names().size(); ++i) {
+      if ((active >> i & 1u) != 0 && last10ca::name_stands_at(text, at, names()[i])) {
+        places.push_back(static_cast<std::uint32_t>(at));
+        break;
+      }
+    }
+  }
+  return places;
+}
+
 std::size_t line_start_by_reference(std::string_view bytes, std::string_view text,
                                     std::size_t from) {
   for (std::size_t at = from; at < text.size(); ++at) {
@@ -114,6 +130,16 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
           ASSERT_EQ(last10ca::find_last_name(search, at),
                     last_name_by_reference(names(), active, text))
               << "length " << length << ", offset " << offset << ", names " << active;
+          // In batches: the same places, last first, as many as asked.
+          const std::vector<std::uint32_t> every = name_places_by_reference(active, text);
+          for (const std::size_t most : {std::size_t{2}, std::size_t{5}}) {
+            std::vector<std::uint32_t> found(most);
+            found.resize(last10ca::find_last_names(search, at, found.data(), most));
+            ASSERT_EQ(found, std::vector<std::uint32_t>(
+                                 every.begin(), every.begin() + static_cast<std::ptrdiff_t>(
+                                                                    std::min(most, every.size()))))
+                << "length " << length << ", offset " << offset << ", names " << active;
+          }
         }
       }
     }
