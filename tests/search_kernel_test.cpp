@@ -146,8 +146,21 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
   }
 }
 
-// The line filter of the walk line by line: a line is kept when it holds
-// one of its names (each looked for alone by its first and last bytes), or
+// Whether the name's first and last bytes stand as far apart in `text` as
+// in the name, bit 5 of each ignored; a line that holds the name has them.
+bool first_and_last_bytes_stand(std::string_view text, std::string_view name) {
+  const auto fold = [](char c) { return static_cast<unsigned char>(c) | 0x20u; };
+  for (std::size_t at = 0; at + name.size() <= text.size(); ++at) {
+    if (fold(text[at]) == fold(name.front()) &&
+        fold(text[at + name.size() - 1]) == fold(name.back())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The line filter of the walk line by line: a line is kept where the first
+// and last bytes of one of its names stand (each name looked for alone), or
 // when it has none to tell it by. Lines of every length up to 160 bytes, at
 // every offset, with sets of one to kFewNames names and with none.
 TEST(SearchKernel, EveryPathKeepsTheLinesThatHoldTheirNames) {
@@ -191,8 +204,8 @@ TEST(SearchKernel, EveryPathKeepsTheLinesThatHoldTheirNames) {
         const std::size_t set = random.next() % (sets.size() + 1);
         bool holds = set == sets.size() || few[set].count == 0;
         for (std::size_t i = 0; set < sets.size() && i < names().size(); ++i) {
-          holds = holds ||
-                  ((sets[set].active >> i & 1u) != 0 && last10ca::contains_name(line, names()[i]));
+          holds = holds || ((sets[set].active >> i & 1u) != 0 &&
+                            first_and_last_bytes_stand(line, names()[i]));
         }
         if (holds) wanted.push_back(static_cast<std::uint32_t>(starts.size()));
         starts.push_back(static_cast<std::uint32_t>(text.size()));

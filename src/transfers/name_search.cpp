@@ -24,11 +24,6 @@ bool whole_name_at(const NameSearch& search, NameSet names, const char* text, st
   return false;
 }
 
-bool name_stands_at_place(const char* text, std::size_t size, std::size_t at, const char* name,
-                          std::size_t length) {
-  return name_stands_at(std::string_view(text, size), at, std::string_view(name, length));
-}
-
 bool line_starts_with(const LineStartSearch& search, const char* text, std::size_t size,
                       std::size_t at) {
   const std::string_view bytes = search.bytes;

@@ -83,7 +83,8 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text);
 
 // Up to kFewNames names, as plain bytes for the vector code: a line is
 // looked for each of them alone, by the name's first and last bytes, which
-// costs less than the nibble tables over a text as short as a line.
+// costs less than the nibble tables over a text as short as a line; the
+// rules then judge the few lines where both stand.
 inline constexpr std::size_t kFewNames = 4;
 struct FewNames {
   std::size_t count = 0;  // 0 for more names than kFewNames, or on the portable path
@@ -94,9 +95,11 @@ struct FewNames {
 FewNames few_names(const NameSearch& search);
 
 // Of the lines [starts[i], ends[i]) of `text`, i < count, the ones worth a
-// close look: each that holds one of names[i] in any case of a to z, and
-// each whose names[i] is null or has no names (there is no telling). Their
-// i go to `kept` in order; how many there are.
+// close look: each where the first and last bytes of one of names[i], bit 5
+// (a letter's case) of each ignored, stand as far apart as in the name, and
+// each whose names[i] is null or has no names (there is no telling). Every
+// line that holds one of its names in any case of a to z is among them.
+// Their i go to `kept` in order; how many there are.
 std::size_t lines_to_look_at(SimdPath path, std::string_view text, const std::uint32_t* starts,
                              const std::uint32_t* ends, const FewNames* const* names,
                              std::size_t count, std::uint32_t* kept);

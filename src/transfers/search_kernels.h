@@ -19,23 +19,19 @@ inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 bool whole_name_at(const NameSearch& search, NameSet names, const char* text, std::size_t size,
                    std::size_t at);
 
-// Whether the name (upper case, `length` bytes) stands at `at`, in any case
-// of a to z.
-bool name_stands_at_place(const char* text, std::size_t size, std::size_t at, const char* name,
-                          std::size_t length);
-
 // Each target's code has its own copy of these, inlined where they are
 // called.
 namespace {
 
-// Whether the name stands anywhere in the text, looked for one place at a
-// time.
-inline bool holds_name_portable(const char* text, std::size_t size, const char* name,
-                                std::size_t length) {
+// Whether the name's first and last bytes, bit 5 of each ignored, stand
+// anywhere in the text where the name could, one place at a time.
+inline bool may_hold_name_portable(const char* text, std::size_t size, const char* name,
+                                   std::size_t length) {
   const unsigned first = static_cast<unsigned char>(name[0]) | 0x20u;
+  const unsigned last = static_cast<unsigned char>(name[length - 1]) | 0x20u;
   for (std::size_t at = 0; at + length <= size; ++at) {
     if ((static_cast<unsigned char>(text[at]) | 0x20u) == first &&
-        name_stands_at_place(text, size, at, name, length)) {
+        (static_cast<unsigned char>(text[at + length - 1]) | 0x20u) == last) {
       return true;
     }
   }

@@ -220,33 +220,30 @@ std::uint64_t first_and_last_bytes(const char* text, std::size_t at, std::size_t
                             V::equal(V::either(V::load(text + at + length - 1), case_bit), last)));
 }
 
-// Whether one name stands anywhere in the text: only where its first and
-// last bytes stand is it compared whole, a vector of places at a time; the
-// last places go with a vector that ends at the last place (the places it
-// shares with the one before hold no name). A text with fewer places than a
-// vector goes the portable way.
+// Whether the name's first and last bytes, bit 5 of each ignored, stand
+// where the name could, anywhere in the text: a vector of places at a time,
+// the last places with a vector that ends at the last place. A text with
+// fewer places than a vector goes the portable way. Nothing is called, so
+// that the loop over a batch of lines keeps its state in registers.
 template <class V>
-bool holds_name(const char* text, std::size_t size, const char* name, std::size_t length) {
+bool may_hold_name(const char* text, std::size_t size, const char* name, std::size_t length) {
   if (size < length) return false;
   const std::size_t places = size - length + 1;
-  if (places < V::kWidth) return holds_name_portable(text, size, name, length);
+  if (places < V::kWidth) return may_hold_name_portable(text, size, name, length);
   const typename V::Reg first = V::splat(static_cast<std::uint8_t>(name[0] | 0x20));
   const typename V::Reg last = V::splat(static_cast<std::uint8_t>(name[length - 1] | 0x20));
-  for (std::size_t at = 0;; at += V::kWidth) {
-    const bool final = at + V::kWidth >= places;
-    if (final) at = places - V::kWidth;
-    for (std::uint64_t found = first_and_last_bytes<V>(text, at, length, first, last); found != 0;
-         found = without_place<V>(found, lowest_place<V>(found))) {
-      if (name_stands_at_place(text, size, at + lowest_place<V>(found), name, length)) return true;
-    }
-    if (final) return false;
+  std::uint64_t found = 0;
+  std::size_t at = 0;
+  for (; at + V::kWidth < places && found == 0; at += V::kWidth) {
+    found = first_and_last_bytes<V>(text, at, length, first, last);
   }
+  return found != 0 || first_and_last_bytes<V>(text, places - V::kWidth, length, first, last) != 0;
 }
 
 template <class V>
-bool holds_one_of(const char* line, std::size_t size, const FewNames& names) {
+bool may_hold_one_of(const char* line, std::size_t size, const FewNames& names) {
   for (std::size_t i = 0; i < names.count; ++i) {
-    if (holds_name<V>(line, size, names.bytes[i], names.length[i])) return true;
+    if (may_hold_name<V>(line, size, names.bytes[i], names.length[i])) return true;
   }
   return names.count == 0;
 }
@@ -259,7 +256,8 @@ std::size_t lines_to_look_at(const char* text, const std::uint32_t* starts,
   for (std::size_t i = 0; i < count; ++i) {
     kept[kept_count] = static_cast<std::uint32_t>(i);
     kept_count += static_cast<std::size_t>(
-        names[i] == nullptr || holds_one_of<V>(text + starts[i], ends[i] - starts[i], *names[i]));
+        names[i] == nullptr ||
+        may_hold_one_of<V>(text + starts[i], ends[i] - starts[i], *names[i]));
   }
   return kept_count;
 }
