@@ -134,7 +134,7 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
           const std::vector<std::uint32_t> every = name_places_by_reference(active, text);
           for (const std::size_t most : {std::size_t{2}, std::size_t{5}}) {
             std::vector<std::uint32_t> found(most);
-            found.resize(last10ca::find_last_names(search, at, found.data(), most));
+            found.resize(last10ca::find_last_names(search, at, found));
             ASSERT_EQ(found, std::vector<std::uint32_t>(
                                  every.begin(), every.begin() + static_cast<std::ptrdiff_t>(
                                                                     std::min(most, every.size()))))

@@ -200,38 +200,34 @@ void look_for(NameSearch& search, NameSet names) {
   }
 }
 
-std::size_t find_last_names(const NameSearch& search, std::string_view text, std::uint32_t* places,
-                            std::size_t most) {
-  if (search.active == 0 || most == 0) return 0;
+std::size_t find_last_names(const NameSearch& search, std::string_view text,
+                            std::span<std::uint32_t> places) {
+  if (search.active == 0 || places.empty()) return 0;
   const char* const data = text.data();
   const std::size_t size = text.size();
+  kernels::FoundPlaces found{places.data(), 0, places.size()};
   switch (search.path) {
 #ifdef LAST10CA_SEARCH_AVX2
     case SimdPath::avx2:
-      return kernels::TargetSearches<SimdPath::avx2>::find_last_names(search, data, size, places,
-                                                                      most);
+      return kernels::TargetSearches<SimdPath::avx2>::find_last_names(search, data, size, found);
 #endif
 #ifdef LAST10CA_SEARCH_SSSE3
     case SimdPath::ssse3:
-      return kernels::TargetSearches<SimdPath::ssse3>::find_last_names(search, data, size, places,
-                                                                       most);
+      return kernels::TargetSearches<SimdPath::ssse3>::find_last_names(search, data, size, found);
 #endif
 #ifdef LAST10CA_SEARCH_NEON
     case SimdPath::neon:
-      return kernels::TargetSearches<SimdPath::neon>::find_last_names(search, data, size, places,
-                                                                      most);
+      return kernels::TargetSearches<SimdPath::neon>::find_last_names(search, data, size, found);
 #endif
-    default: {
-      kernels::FoundPlaces found{places, 0, most};
+    default:
       kernels::note_names_portable(search, data, size, 0, size, found);
       return found.count;
-    }
   }
 }
 
 std::size_t find_last_name(const NameSearch& search, std::string_view text) {
   std::uint32_t place = 0;
-  return find_last_names(search, text, &place, 1) == 1 ? place : std::string_view::npos;
+  return find_last_names(search, text, {&place, 1}) == 1 ? place : std::string_view::npos;
 }
 
 std::size_t lines_to_look_at(SimdPath path, std::string_view text, const std::uint32_t* starts,

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,10 +75,11 @@ NameSearch name_search(const std::vector<std::string>& names, SimdPath path);
 void look_for(NameSearch& search, NameSet names);
 
 // The places in `text` (no longer than 4 GiB) where one of the active
-// names starts, in any case of a to z, last first: at most `most` of them,
-// written to `places`; how many there are. The search stops at the `most`th.
-std::size_t find_last_names(const NameSearch& search, std::string_view text, std::uint32_t* places,
-                            std::size_t most);
+// names starts, in any case of a to z, last first: as many as `places`
+// holds at most, written to it; how many there are. The search stops once
+// `places` is full.
+std::size_t find_last_names(const NameSearch& search, std::string_view text,
+                            std::span<std::uint32_t> places);
 // The last of them; npos when there is none.
 std::size_t find_last_name(const NameSearch& search, std::string_view text);
 

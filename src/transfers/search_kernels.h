@@ -14,6 +14,13 @@ namespace last10ca::kernels {
 
 inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
+// Where the handle search writes the places it finds.
+struct FoundPlaces {
+  std::uint32_t* places;
+  std::size_t count;
+  std::size_t most;
+};
+
 // Whether an active name stands at `at` once its first two bytes fit; the
 // whole name is compared only then.
 bool whole_name_at(const NameSearch& search, NameSet names, const char* text, std::size_t size,
@@ -45,13 +52,6 @@ inline bool some_name_at(const NameSearch& search, const char* text, std::size_t
   if (names != 0 && at + 1 < size) names &= search.second[static_cast<unsigned char>(text[at + 1])];
   return names != 0 && whole_name_at(search, names, text, size, at);
 }
-
-// Where the handle search writes the places it finds.
-struct FoundPlaces {
-  std::uint32_t* places;
-  std::size_t count;
-  std::size_t most;
-};
 
 // Notes a place; whether `found` is full then.
 inline bool note_place(FoundPlaces& found, std::size_t place) {
@@ -98,7 +98,7 @@ std::size_t find_line_start_portable(const LineStartSearch& search, const char* 
 template <SimdPath path>
 struct TargetSearches {
   static std::size_t find_last_names(const NameSearch& search, const char* text, std::size_t size,
-                                     std::uint32_t* places, std::size_t most);
+                                     FoundPlaces& found);
   static std::size_t lines_to_look_at(const char* text, const std::uint32_t* starts,
                                       const std::uint32_t* ends, const FewNames* const* names,
                                       std::size_t count, std::uint32_t* kept);

@@ -307,8 +307,7 @@ void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
   std::size_t passed_from = end;  // where those lines end
   std::array<std::uint32_t, kNamePlaceBatch> places{};
   while (end > 0) {
-    const std::size_t found =
-        find_last_names(search, lines.substr(0, end), places.data(), places.size());
+    const std::size_t found = find_last_names(search, lines.substr(0, end), places);
     for (std::size_t k = 0; k < found; ++k) {
       const std::size_t name_at = places[k];
       // In a line looked at already. A place may also be one of a name that

@@ -118,11 +118,10 @@ bool note_names_among(const NameSearch& search, const char* text, std::size_t si
 // vector, go the portable way.
 template <class V, bool kBytesUnder80>
 std::size_t find_last_names(const NameSearch& search, const char* text, std::size_t size,
-                            std::uint32_t* places_found, std::size_t most) {
+                            FoundPlaces& found) {
   constexpr std::size_t kBeyond = 2;
   constexpr std::size_t kVectors = 64 / (V::kWidth * V::kMaskBits);
   constexpr std::size_t kBlock = kVectors * V::kWidth;
-  FoundPlaces found{places_found, 0, most};
   std::size_t to = size > kBeyond ? size - kBeyond : 0;
   if (note_names_portable(search, text, size, to, size, found)) return found.count;
   const Tables<V> tables = tables_of<V>(search);
@@ -271,12 +270,10 @@ struct VectorOf;
 
 template <SimdPath path>
 std::size_t TargetSearches<path>::find_last_names(const NameSearch& search, const char* text,
-                                                  std::size_t size, std::uint32_t* places,
-                                                  std::size_t most) {
+                                                  std::size_t size, FoundPlaces& found) {
   using V = typename VectorOf<path>::type;
-  return search.bytes_under_80
-             ? kernels::find_last_names<V, true>(search, text, size, places, most)
-             : kernels::find_last_names<V, false>(search, text, size, places, most);
+  return search.bytes_under_80 ? kernels::find_last_names<V, true>(search, text, size, found)
+                               : kernels::find_last_names<V, false>(search, text, size, found);
 }
 
 template <SimdPath path>
