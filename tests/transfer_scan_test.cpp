@@ -608,6 +608,39 @@ TEST(TransferScanLargeLog, CreditsAmongManyLinesOutsideTheCall) {
   EXPECT_EQ(board.row(2).cps, "4444");
 }
 
+// Where nearly every line names a caller outside the call, the scan goes line
+// by line, and looks for the resume line there too: here it stands far from
+// the log's end, among such lines, with a line credited before it (which must
+// not count) and one after it.
+TEST(TransferScanLargeLog, FindsTheResumeLineAmongLinesWalkedOneByOne) {
+  const std::string resume = transfer_line("12:00", "joe up", "7777");
+  std::vector<std::string> lines{transfer_line("10:05", "joe up", "1111")};
+  const auto outside_the_call = [&lines](int count) {
+    for (int i = 0; i < count; ++i) {
+      lines.push_back(transfer_line("11:" + std::to_string(10 + i % 50), "joe up", "9999"));
+    }
+  };
+  outside_the_call(2000);
+  lines.push_back(resume);
+  lines.push_back(transfer_line("10:06", "ann up", "2222"));
+  // More than the last 256 KiB of the log, which is looked at first.
+  outside_the_call(5000);
+  for (const bool with_resume_line : {true, false}) {
+    SCOPED_TRACE(with_resume_line ? "resume line in the log" : "no resume line");
+    Board board;
+    board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
+    board.state.callers[2] = caller("Ann", "10:00", "10:30", kYes, kNo);
+    board.state.resume_lines[1] = with_resume_line ? resume : "";
+    board.log(1, crlf_lines(lines));
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).last_transfer_line,
+              with_resume_line ? "" : transfer_line("10:05", "joe up", "1111"));
+    EXPECT_EQ(board.row(2).cps, "2222");
+  }
+}
+
 // --- lines longer than 32,767 bytes --------------------------------------------
 
 // A credited line of `size` bytes whose last eight bytes are "1234 cps";

@@ -218,6 +218,25 @@ SlotSet credit_line_at(LogScan& scan, std::string_view lines, std::size_t start,
   return credited;
 }
 
+// A resume line found at `start` of `lines`, which begin at `offset`.
+ResumePoint resume_point(std::string_view lines, std::size_t start, std::uint64_t offset) {
+  const std::size_t line_end = lines.find('\n', start);
+  return ResumePoint{offset + start,
+                     line_end == std::string_view::npos ? kNowhere : offset + line_end + 1};
+}
+
+void note_resume_point(LogScan& scan, ResumePoint point) {
+  scan.resume = point;
+  scan.seeking = false;
+  if (scan.credit_from != 0) scan.credit_from = point.at;
+}
+
+// Whether a line of `length` bytes before its LF may be the resume line: as
+// long as it (one more with a CR), or both cut to kLongestLine.
+bool may_be_resume_line(std::size_t length, std::size_t resume_length) {
+  return length - resume_length <= 1 || (resume_length == kLongestLine && length > kLongestLine);
+}
+
 // Looks at the line [start, end) of `lines` in the walk line by line, when
 // its time's names are too many to tell it by them alone.
 void walk_line(LogScan& scan, std::string_view lines, std::size_t start, std::size_t end,
@@ -250,6 +269,9 @@ void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offs
   std::array<std::uint32_t, kLineEndBatch> line_ends{};
   std::array<const FewNames*, kLineEndBatch> names{};
   std::array<std::uint32_t, kLineEndBatch> kept{};
+  // While the resume line is still to be found, each line that may be it is
+  // compared with it: this walk then spares the search for it.
+  const std::size_t resume_length = scan.seeking ? scan.resume_search->bytes.size() : 0;
   std::size_t start = 0;
   for (;;) {
     const std::size_t count = find_line_ends(plan.path, lines, start, ends.data(), kLineEndBatch);
@@ -259,6 +281,10 @@ void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offs
     std::size_t picked = 0;
     for (std::size_t i = 0, from = start; i < count; from = ends[i] + std::size_t{1}, ++i) {
       const std::string_view line(lines.data() + from, ends[i] - from);
+      if (may_be_resume_line(line.size(), resume_length) && scan.seeking &&
+          line_at(lines, from) == scan.resume_search->bytes) {
+        note_resume_point(scan, resume_point(lines, from, offset));
+      }
       const bool timed = has_clock_digits(line);
       const std::uint8_t search = plan.search_at_time[timed ? clock_digits(line) : 0];
       starts[picked] = static_cast<std::uint32_t>(from);
@@ -297,8 +323,9 @@ constexpr std::size_t kNamePlaceBatch = 32;
 constexpr std::size_t kDenseLineSpacing = 256;
 
 // From the end of `lines` (whole lines, starting at `offset` in the log)
-// backwards, until every named slot has its last line in them.
-void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
+// backwards, until every named slot has its last line in them. Where the
+// part of `lines` walked line by line ends (0 when none was).
+std::size_t credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
   const CreditPlan& plan = scan.plan;
   NameSearch search = plan.search;
   SlotSet open_slots = plan.names.named;
@@ -323,19 +350,20 @@ void credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
         if (passed_in_a_row == plan.dense_lines &&
             passed_from - start < static_cast<std::size_t>(plan.dense_lines) * kDenseLineSpacing) {
           credit_every_line(scan, lines.substr(0, start), offset, open_slots);
-          return;
+          return start;
         }
         end = start;
         continue;
       }
       passed_in_a_row = 0;
       open_slots &= ~credited;
-      if (open_slots == 0) return;
+      if (open_slots == 0) return 0;
       look_for(search, names_of(plan, open_slots));
       end = start;
     }
-    if (found < places.size()) return;
+    if (found < places.size()) return 0;
   }
+  return 0;
 }
 
 // The resume line's rarest bytes are those of this much of the log.
@@ -363,27 +391,22 @@ std::size_t find_whole_line(std::string_view lines, const LineStartSearch& searc
   return std::string_view::npos;
 }
 
-// A resume line found at `start` of `lines`, which begin at `offset`.
-ResumePoint resume_point(std::string_view lines, std::size_t start, std::uint64_t offset) {
-  const std::size_t line_end = lines.find('\n', start);
-  return ResumePoint{offset + start,
-                     line_end == std::string_view::npos ? kNowhere : offset + line_end + 1};
-}
-
-void note_resume_point(LogScan& scan, ResumePoint point) {
-  scan.resume = point;
-  scan.seeking = false;
-  if (scan.credit_from != 0) scan.credit_from = point.at;
-}
-
 // Whole lines that start at `offset`; the last of them may end the text
 // without a line end.
+void look_for_resume_line(LogScan& scan, std::string_view lines, std::uint64_t offset) {
+  const std::size_t found = find_whole_line(lines, *scan.resume_search);
+  if (found != std::string_view::npos) note_resume_point(scan, resume_point(lines, found, offset));
+}
+
 void scan_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
-  if (scan.seeking) {
-    const std::size_t found = find_whole_line(lines, *scan.resume_search);
-    if (found != std::string_view::npos)
-      note_resume_point(scan, resume_point(lines, found, offset));
+  if (scan.seeking && scan.credit_from == 0) {
+    // The credit pass does not wait for the resume line, so it goes first:
+    // what it walks line by line it has looked through for the resume line.
+    const std::size_t walked = credit_lines(scan, lines, offset);
+    if (scan.seeking) look_for_resume_line(scan, lines.substr(walked), offset + walked);
+    return;
   }
+  if (scan.seeking) look_for_resume_line(scan, lines, offset);
   if (offset + lines.size() <= scan.credit_from) return;
   const std::size_t skipped =
       scan.credit_from > offset ? static_cast<std::size_t>(scan.credit_from - offset) : 0;
