@@ -21,8 +21,9 @@
 //   waits for it, so that the lines before it cost only the search for it.
 // - Where nearly every line names a caller (a board of regulars, whose
 //   lines name them at every time of day), the buffer goes line by line
-//   instead: each line's time picks the rows whose call holds it, and only
-//   their handles are searched for in the line.
+//   instead: each line's time picks the rows whose call holds it, and the
+//   line is looked at closely only where one of their handles may stand in
+//   it. The resume line is looked for among those lines too.
 //
 // What a line credits is decided by the rules of credit_rules.h alone; this
 // file only walks the buffers and asks them.
@@ -257,8 +258,9 @@ constexpr std::size_t kLineEndBatch = 512;
 // nearly every line names a caller, so that the search for names would stop
 // at every line. A line whose time fits no open slot's call is passed over
 // at once; one whose time fits is searched only for the names of the slots
-// whose call holds it, and only a line with one of them is looked at
-// closely. A later credit overwrites an earlier one.
+// whose call holds it (by their first and last bytes, when they are few),
+// and only a line where one may stand is looked at closely. A later credit
+// overwrites an earlier one.
 void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
                        SlotSet open_slots) {
   const CreditPlan& plan = scan.plan;
