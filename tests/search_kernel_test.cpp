@@ -175,8 +175,10 @@ TEST(SearchKernel, EveryPathKeepsTheLinesThatHoldTheirNames) {
   }
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
     SCOPED_TRACE(last10ca::search_path_name(path));
+    // The names of a FewNames point into its search, which must outlive it.
+    std::vector<last10ca::NameSearch> on_path = sets;
     std::vector<last10ca::FewNames> few;
-    for (last10ca::NameSearch search : sets) {
+    for (last10ca::NameSearch& search : on_path) {
       search.path = path;
       few.push_back(last10ca::few_names(search));
     }
