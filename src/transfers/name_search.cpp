@@ -230,10 +230,14 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text) {
   return find_last_names(search, text, {&place, 1}) == 1 ? place : std::string_view::npos;
 }
 
-std::size_t lines_to_look_at(SimdPath path, std::string_view text, const std::uint32_t* starts,
-                             const std::uint32_t* ends, const FewNames* const* names,
-                             std::size_t count, std::uint32_t* kept) {
-  const char* const data = text.data();
+// A build without vector paths (32-bit x86) uses neither the text nor the
+// lines.
+std::size_t lines_to_look_at(SimdPath path, [[maybe_unused]] std::string_view text,
+                             [[maybe_unused]] const std::uint32_t* starts,
+                             [[maybe_unused]] const std::uint32_t* ends,
+                             [[maybe_unused]] const FewNames* const* names, std::size_t count,
+                             std::uint32_t* kept) {
+  [[maybe_unused]] const char* const data = text.data();
   switch (path) {
 #ifdef LAST10CA_SEARCH_AVX2
     case SimdPath::avx2:
