@@ -3,9 +3,9 @@
 // in a run), the resume lines of nodes 0 to 9 (one per line), then
 // UDLOG0.TXT to UDLOG9.TXT, each after a selector byte (see log_file).
 //
-// The scan reads the logs a buffer at a time, searches each buffer from its
-// end for all handles at once and drops a row's handle from the search once
-// the row has its line (a settled row). This build reads 128 bytes at a time
+// The scan reads the logs a buffer at a time from their ends backwards,
+// searches each buffer from its end for all handles at once and drops a
+// row's handle from the search once the row has its line (a settled row). This build reads 128 bytes at a time
 // (fuzz/CMakeLists.txt), so that lines, handles and resume lines lie across
 // reads and a resume line is often in the last one; handles of blanks give
 // empty names. It must leave every cps column, last transfer line and resume

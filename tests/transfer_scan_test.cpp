@@ -623,7 +623,7 @@ TEST(TransferScanLargeLog, FindsTheResumeLineAmongLinesWalkedOneByOne) {
   outside_the_call(2000);
   lines.push_back(resume);
   lines.push_back(transfer_line("10:06", "ann up", "2222"));
-  // More than the last 256 KiB of the log, which is looked at first.
+  // Far from the log's end, so that blocks before it are read after it.
   outside_the_call(5000);
   for (const bool with_resume_line : {true, false}) {
     SCOPED_TRACE(with_resume_line ? "resume line in the log" : "no resume line");
@@ -638,6 +638,73 @@ TEST(TransferScanLargeLog, FindsTheResumeLineAmongLinesWalkedOneByOne) {
     EXPECT_EQ(board.row(1).last_transfer_line,
               with_resume_line ? "" : transfer_line("10:05", "joe up", "1111"));
     EXPECT_EQ(board.row(2).cps, "2222");
+  }
+}
+
+// The log is read from its end backwards, a MiB at a time: the resume line
+// that counts is the first one wherever the copies stand, and a byte 26 ends
+// the text wherever it stands.
+struct FarCase {
+  const char* what;
+  std::vector<std::string> parts;  // a number of KiB stands for filler lines of that size
+  std::array<const char*, 3> cps;  // Joe (slot 1), Ann (slot 2), Bob (slot 3)
+};
+
+const std::string kFarResume = "05-16-1995 09:00:07 nobody up RESUME.ZIP conf:1 5555 cps";
+
+std::vector<FarCase> far_cases() {
+  const std::string r = kFarResume;
+  return {
+      {"two copies MiBs apart: the first counts",
+       {kAnn, "1536", r, "1024", kBob, "1536", r, "300", kJoe},
+       {"3333", "----", "2222"}},
+      {"a copy as the last line and one before it",
+       {kAnn, "1536", r, kBob, "1536", r},
+       {"----", "----", "2222"}},
+      {"only a copy as the last line: every line",
+       {kAnn, "1536", kBob, "1536", r},
+       {"----", "1111", "2222"}},
+      {"far from the end, a credited line MiBs before it",
+       {kAnn, "1536", r, "2048", kBob},
+       {"----", "----", "2222"}},
+      {"a byte 26 MiBs before the end",
+       {kAnn, "1536", kBob, "512", "\x1a", "1536", kJoe, "200"},
+       {"----", "1111", "2222"}},
+      {"a byte 26 before a later copy",
+       {kAnn, "1536", r, kBob, "1536", "\x1a", r, kJoe, "300"},
+       {"----", "----", "2222"}},
+  };
+}
+
+std::string far_log(const std::vector<std::string>& parts) {
+  std::string log;
+  int number = 0;
+  for (const std::string& part : parts) {
+    if (part == "\x1a") {
+      log += part;
+    } else if (part.find_first_not_of("0123456789") == std::string::npos) {
+      const std::size_t until = log.size() + std::stoul(part) * 1024;
+      while (log.size() < until) log += filler_line(number++) + "\r\n";
+    } else {
+      log += part + "\r\n";
+    }
+  }
+  return log;
+}
+
+TEST(TransferScanLargeLog, ResumesAtTheFirstCopyAndEndsAtAByte26WhereverTheyStand) {
+  for (const FarCase& c : far_cases()) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    seat_ann_bob_joe(board.state);
+    board.state.resume_lines[3] = kFarResume;
+    board.log(3, far_log(c.parts));
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).cps, std::string(c.cps[0]));
+    EXPECT_EQ(board.row(2).cps, std::string(c.cps[1]));
+    EXPECT_EQ(board.row(3).cps, std::string(c.cps[2]));
   }
 }
 

@@ -8,19 +8,19 @@
 // The logs grow for years and every run reads each of them from its first
 // line, so the scan costs what reading them costs, whatever they hold:
 //
-// - Each log is read once, a page-aligned buffer at a time, and the search
-//   for the resume line goes along with the credit pass. Only the last line
-//   credited to a row counts, so each row keeps the last crediting line and
-//   where it starts; when the log ends, the rows whose line lies before the
-//   resume line (if found) drop it.
-// - Within a buffer the handles are searched all at once, from the end
+// - Each log is read once, from its end backwards, a block at a time. Only
+//   the last line credited to a row counts, so a row is done with the first
+//   crediting line met, and once every row is done the blocks before cost
+//   only the search for the resume line and for a byte 26 (which ends the
+//   text wherever it stands, and so voids what was found after it).
+// - The first copy of the resume line counts. Once a copy that counts is
+//   found, the lines before it are not credited; should an earlier copy
+//   turn up, the log is scanned again without that shortcut.
+// - Within a block the handles are searched all at once, from the end
 //   backwards (name_search.h); a line is looked at only where a handle
-//   stands, and once a row has its line in the buffer its handle leaves the
-//   search.
-// - When the resume line stands near the end of the log, the credit pass
-//   waits for it, so that the lines before it cost only the search for it.
+//   stands, and once a row has its line its handle leaves the search.
 // - Where nearly every line names a caller (a board of regulars, whose
-//   lines name them at every time of day), the buffer goes line by line
+//   lines name them at every time of day), the block goes line by line
 //   instead: each line's time picks the rows whose call holds it, and the
 //   line is looked at closely only where one of their handles may stand in
 //   it. The resume line is looked for among those lines too.
@@ -59,11 +59,11 @@ namespace {
 // Reads of 1 MiB cost clearly less per byte here than reads of 256 KiB (the
 // copy out of the page cache and the search over it); 2 MiB gain nothing.
 constexpr std::size_t kReadSize = LAST10CA_SCAN_READ_SIZE;
-// How much of the log's end is looked at first for a resume line near it.
-constexpr std::size_t kTailSize = std::min(std::size_t{256} * 1024, kReadSize);
 constexpr std::size_t kPage = 4096;
-// Before the read area: the start of a line that the previous read cut off.
-constexpr std::size_t kCarryRoom = (kLongestLine / kPage + 1) * kPage;
+// After the read area: the first bytes of the block read before, up to the
+// end of the line that the block's start cuts off. One byte more than the
+// longest line tells whether that line is cut.
+constexpr std::size_t kHeadRoom = kLongestLine + 1;
 constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 
 // What the scan needs of the caller table, worked out once per run.
@@ -87,26 +87,39 @@ struct Credit {
   std::string line;
 };
 
-// Where the first line equal to the resume line stands.
+// Where a line equal to the resume line stands.
 struct ResumePoint {
   std::uint64_t at = kNowhere;
   std::uint64_t end = kNowhere;  // after its line end; kNowhere for a last line without one
 };
 
-// One log's scan.
+// One log's scan. The log is read from its end backwards, a block at a
+// time: the last line credited to a slot is the first one met, and then the
+// slot is done. The blocks' text is cut into regions of whole lines, each
+// scanned as a unit.
 struct LogScan {
   const CreditPlan& plan;
-  std::array<Credit, kBulletinRows + 1> credits;
-  std::optional<LineStartSearch> resume_search;
-  bool seeking = false;  // the resume line is still to be found
-  ResumePoint resume;
-  // Lines from here on are credited: 0, or where the resume line stands
-  // once found when the credit pass waits for it.
-  std::uint64_t credit_from = 0;
-  std::uint64_t text_end = 0;
+  std::array<Credit, kBulletinRows + 1> credits{};
+  SlotSet open_slots = 0;  // named slots without their last line yet
+  std::optional<LineStartSearch> resume_search{};
+  bool seeking = false;  // the log may hold the resume line
+  ResumePoint resume{};  // the first one found so far
+  // The current region's first resume line, once found.
+  bool found_in_region = false;
+  ResumePoint region_resume{};
+  // Set while the lines before `resume` go uncredited, since the resume
+  // line drops them; an earlier resume line then asks for a rescan.
+  bool skipping = false;
+  bool rescan = false;
+  bool never_skip = false;  // the rescan's mode
+  // The last credit pass went line by line: the next region's search for
+  // the resume line then goes along with it.
+  bool walked_line_by_line = false;
+  bool compare_in_walk = false;  // the walk line by line looks for the resume line
+  std::uint64_t text_end = 0;    // the file's end or its first byte 26
 };
 
-// The read buffer: kCarryRoom bytes, then the page-aligned read area.
+// The read buffer: the page-aligned read area, then kHeadRoom bytes.
 struct ReadBuffer {
   std::unique_ptr<char[]> storage;
   char* read_area = nullptr;
@@ -116,9 +129,9 @@ struct ReadBuffer {
 // only the pages they fill.
 ReadBuffer read_buffer() {
   ReadBuffer buffer;
-  buffer.storage = std::make_unique_for_overwrite<char[]>(kCarryRoom + kReadSize + kPage);
-  const auto start = reinterpret_cast<std::uintptr_t>(buffer.storage.get()) + kCarryRoom;
-  buffer.read_area = buffer.storage.get() + (kPage - start % kPage) % kPage + kCarryRoom;
+  buffer.storage = std::make_unique_for_overwrite<char[]>(kPage + kReadSize + kHeadRoom);
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.storage.get());
+  buffer.read_area = buffer.storage.get() + (kPage - start % kPage) % kPage;
   return buffer;
 }
 
@@ -226,10 +239,19 @@ ResumePoint resume_point(std::string_view lines, std::size_t start, std::uint64_
                      line_end == std::string_view::npos ? kNowhere : offset + line_end + 1};
 }
 
-void note_resume_point(LogScan& scan, ResumePoint point) {
-  scan.resume = point;
-  scan.seeking = false;
-  if (scan.credit_from != 0) scan.credit_from = point.at;
+// The region's first resume line; regions are scanned last first, so it is
+// the log's first one found so far.
+void note_region_resume(LogScan& scan, ResumePoint point) {
+  if (scan.found_in_region) return;
+  scan.found_in_region = true;
+  scan.region_resume = point;
+}
+
+// Whether a resume line found there counts, as far as the log is read: the
+// log goes on after it. Only an earlier byte 26 could end the text before
+// it, and that starts the scan over.
+bool counts_so_far(const LogScan& scan, ResumePoint point) {
+  return point.end != kNowhere && point.end < scan.text_end;
 }
 
 // Whether a line of `length` bytes before its LF may be the resume line: as
@@ -239,16 +261,17 @@ bool may_be_resume_line(std::size_t length, std::size_t resume_length) {
 }
 
 // Looks at the line [start, end) of `lines` in the walk line by line, when
-// its time's names are too many to tell it by them alone.
-void walk_line(LogScan& scan, std::string_view lines, std::size_t start, std::size_t end,
-               SlotSet open_slots, std::uint64_t offset) {
+// its time's names are too many to tell it by them alone. The slots credited.
+SlotSet walk_line(LogScan& scan, std::string_view lines, std::size_t start, std::size_t end,
+                  SlotSet open_slots, std::uint64_t offset) {
   const CreditPlan& plan = scan.plan;
   const std::string_view line = lines.substr(start, end - start);
   if (!has_clock_digits(line) ||
       find_last_name(plan.searches_at_time[plan.search_at_time[clock_digits(line)]], line) !=
           std::string_view::npos) {
-    credit_line_at(scan, lines, start, open_slots, offset);
+    return credit_line_at(scan, lines, start, open_slots, offset);
   }
+  return 0;
 }
 
 // The line ends that the vector code finds at a time.
@@ -260,9 +283,9 @@ constexpr std::size_t kLineEndBatch = 512;
 // at once; one whose time fits is searched only for the names of the slots
 // whose call holds it (by their first and last bytes, when they are few),
 // and only a line where one may stand is looked at closely. A later credit
-// overwrites an earlier one.
-void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
-                       SlotSet open_slots) {
+// overwrites an earlier one. The slots credited.
+SlotSet credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
+                          SlotSet open_slots) {
   const CreditPlan& plan = scan.plan;
   std::vector<FewNames> few(plan.searches_at_time.size());
   for (std::size_t i = 0; i < few.size(); ++i) few[i] = few_names(plan.searches_at_time[i]);
@@ -273,7 +296,8 @@ void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offs
   std::array<std::uint32_t, kLineEndBatch> kept{};
   // While the resume line is still to be found, each line that may be it is
   // compared with it: this walk then spares the search for it.
-  const std::size_t resume_length = scan.seeking ? scan.resume_search->bytes.size() : 0;
+  const std::size_t resume_length = scan.compare_in_walk ? scan.resume_search->bytes.size() : 0;
+  SlotSet credited = 0;
   std::size_t start = 0;
   for (;;) {
     const std::size_t count = find_line_ends(plan.path, lines, start, ends.data(), kLineEndBatch);
@@ -283,9 +307,9 @@ void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offs
     std::size_t picked = 0;
     for (std::size_t i = 0, from = start; i < count; from = ends[i] + std::size_t{1}, ++i) {
       const std::string_view line(lines.data() + from, ends[i] - from);
-      if (may_be_resume_line(line.size(), resume_length) && scan.seeking &&
-          line_at(lines, from) == scan.resume_search->bytes) {
-        note_resume_point(scan, resume_point(lines, from, offset));
+      if (may_be_resume_line(line.size(), resume_length) && scan.compare_in_walk &&
+          !scan.found_in_region && line_at(lines, from) == scan.resume_search->bytes) {
+        note_region_resume(scan, resume_point(lines, from, offset));
       }
       const bool timed = has_clock_digits(line);
       const std::uint8_t search = plan.search_at_time[timed ? clock_digits(line) : 0];
@@ -300,16 +324,15 @@ void credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offs
         plan.path, lines, starts.data(), line_ends.data(), names.data(), picked, kept.data());
     for (std::size_t k = 0; k < looked_at; ++k) {
       const std::uint32_t i = kept[k];
-      if (names[i] != nullptr && names[i]->count > 0) {
-        credit_line_at(scan, lines, starts[i], open_slots, offset);
-      } else {
-        walk_line(scan, lines, starts[i], line_ends[i], open_slots, offset);
-      }
+      credited |= names[i] != nullptr && names[i]->count > 0
+                      ? credit_line_at(scan, lines, starts[i], open_slots, offset)
+                      : walk_line(scan, lines, starts[i], line_ends[i], open_slots, offset);
     }
     if (count > 0) start = ends[count - 1] + std::size_t{1};
     if (count == kLineEndBatch) continue;
-    if (start < lines.size()) walk_line(scan, lines, start, lines.size(), open_slots, offset);
-    return;
+    if (start < lines.size())
+      credited |= walk_line(scan, lines, start, lines.size(), open_slots, offset);
+    return credited;
   }
 }
 
@@ -325,12 +348,14 @@ constexpr std::size_t kNamePlaceBatch = 32;
 constexpr std::size_t kDenseLineSpacing = 256;
 
 // From the end of `lines` (whole lines, starting at `offset` in the log)
-// backwards, until every named slot has its last line in them. Where the
-// part of `lines` walked line by line ends (0 when none was).
+// backwards, until every open slot has its last line or the lines end; the
+// slots credited leave the open ones. Where the part of `lines` walked line
+// by line ends (0 when none was).
 std::size_t credit_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
   const CreditPlan& plan = scan.plan;
   NameSearch search = plan.search;
-  SlotSet open_slots = plan.names.named;
+  SlotSet& open_slots = scan.open_slots;
+  look_for(search, names_of(plan, open_slots));
   std::size_t end = lines.size();
   int passed_in_a_row = 0;
   std::size_t passed_from = end;  // where those lines end
@@ -351,7 +376,7 @@ std::size_t credit_lines(LogScan& scan, std::string_view lines, std::uint64_t of
         if (passed_in_a_row++ == 0) passed_from = end;
         if (passed_in_a_row == plan.dense_lines &&
             passed_from - start < static_cast<std::size_t>(plan.dense_lines) * kDenseLineSpacing) {
-          credit_every_line(scan, lines.substr(0, start), offset, open_slots);
+          open_slots &= ~credit_every_line(scan, lines.substr(0, start), offset, open_slots);
           return start;
         }
         end = start;
@@ -369,7 +394,7 @@ std::size_t credit_lines(LogScan& scan, std::string_view lines, std::uint64_t of
 }
 
 // The resume line's rarest bytes are those of this much of the log.
-constexpr std::size_t kSampleSize = std::size_t{64} * 1024;
+constexpr std::size_t kSampleSize = std::min(std::size_t{64} * 1024, kReadSize);
 
 // Whether the line whose first bytes are the resume line's, up to `end`,
 // has the resume line as its text. A CR right before the LF is not part of
@@ -397,136 +422,192 @@ std::size_t find_whole_line(std::string_view lines, const LineStartSearch& searc
 // without a line end.
 void look_for_resume_line(LogScan& scan, std::string_view lines, std::uint64_t offset) {
   const std::size_t found = find_whole_line(lines, *scan.resume_search);
-  if (found != std::string_view::npos) note_resume_point(scan, resume_point(lines, found, offset));
+  if (found != std::string_view::npos) note_region_resume(scan, resume_point(lines, found, offset));
 }
 
-void scan_lines(LogScan& scan, std::string_view lines, std::uint64_t offset) {
-  if (scan.seeking && scan.credit_from == 0) {
-    // The credit pass does not wait for the resume line, so it goes first:
-    // what it walks line by line it has looked through for the resume line.
-    const std::size_t walked = credit_lines(scan, lines, offset);
-    if (scan.seeking) look_for_resume_line(scan, lines.substr(walked), offset + walked);
+// Once a resume line that counts is found, the lines before it go
+// uncredited, as it drops them, until an earlier one turns up.
+void end_region(LogScan& scan) {
+  if (!scan.found_in_region) return;
+  scan.found_in_region = false;
+  if (scan.skipping && scan.open_slots != 0) {
+    // The lines between this resume line and the later one were passed
+    // over, and they count now.
+    scan.rescan = true;
     return;
   }
-  if (scan.seeking) look_for_resume_line(scan, lines, offset);
-  if (offset + lines.size() <= scan.credit_from) return;
-  const std::size_t skipped =
-      scan.credit_from > offset ? static_cast<std::size_t>(scan.credit_from - offset) : 0;
-  credit_lines(scan, lines.substr(skipped), offset + skipped);
+  scan.resume = scan.region_resume;
+  scan.skipping = !scan.never_skip && counts_so_far(scan, scan.resume);
 }
 
-// A line longer than a read, cut to `line`; `end` is after its line end, or
-// kNowhere when it ends the text without one.
+// Where the credit pass over a region whose lines start at `offset` begins:
+// at the region's resume line when that drops the lines before it.
+std::size_t credit_start(const LogScan& scan, std::uint64_t offset) {
+  const bool drops_lines_before = scan.found_in_region && !scan.never_skip && !scan.skipping &&
+                                  counts_so_far(scan, scan.region_resume);
+  return drops_lines_before ? static_cast<std::size_t>(scan.region_resume.at - offset) : 0;
+}
+
+// A region of whole lines that start at `offset`; the last may end the text
+// without a line end. The search for the resume line goes first, unless the
+// last credit pass went line by line: then the walk looks for it too.
+void scan_region(LogScan& scan, std::string_view lines, std::uint64_t offset) {
+  const bool searched_first = scan.seeking && !scan.walked_line_by_line;
+  if (searched_first) look_for_resume_line(scan, lines, offset);
+  std::size_t walked_to = 0;  // the lines up to here were compared with the resume line
+  if (!scan.skipping && scan.open_slots != 0) {
+    const std::size_t from = credit_start(scan, offset);
+    scan.compare_in_walk = scan.seeking && !searched_first;
+    const std::size_t walked = credit_lines(scan, lines.substr(from), offset + from);
+    scan.walked_line_by_line = walked > 0;
+    walked_to = from + walked;
+  }
+  if (scan.seeking && !searched_first && !scan.found_in_region) {
+    look_for_resume_line(scan, lines.substr(walked_to), offset + walked_to);
+  }
+  end_region(scan);
+}
+
+// A line that runs on past the bytes kept of it, cut to `line`, as a region
+// of its own; `end` is after its line end, or kNowhere when it ends the text
+// without one.
 void scan_long_line(LogScan& scan, std::string_view line, std::uint64_t at, std::uint64_t end) {
   if (scan.seeking && line == scan.resume_search->bytes) {
-    note_resume_point(scan, ResumePoint{at, end});
+    note_region_resume(scan, ResumePoint{at, end});
   }
-  if (at < scan.credit_from) return;
-  const SlotSet credited =
-      slots_named_by(scan.plan.names, line, slots_fitting_line(scan.plan, line));
-  record_credits(scan, credited, line, at);
+  if (!scan.skipping && scan.open_slots != 0) {
+    const SlotSet credited = slots_named_by(scan.plan.names, line,
+                                            slots_fitting_line(scan.plan, line) & scan.open_slots);
+    record_credits(scan, credited, line, at);
+    scan.open_slots &= ~credited;
+  }
+  end_region(scan);
 }
 
-// Reads the log from its first byte to the end of its text (the end of the
-// file or a byte 26), a read area at a time. A line that a read cuts off is
-// moved before the read area, so that every read goes to the same aligned
-// place; of a line longer than kLongestLine only that much is kept.
+// The text ends at `end`: at the file's end, or at the first byte 26. What
+// was found after it is void.
+void end_text_at(LogScan& scan, std::uint64_t end) {
+  scan.credits = {};
+  scan.open_slots = scan.plan.names.named;
+  scan.resume = {};
+  scan.found_in_region = false;
+  scan.skipping = false;
+  scan.text_end = end;
+}
+
+// The first bytes of the block after the one being read (read before it),
+// kept right after the read area: those of the line that the block's start
+// cuts off, at most kHeadRoom of them.
+struct Head {
+  std::size_t size = 0;
+  bool whole = true;                  // they reach the line's end
+  std::uint64_t line_end = kNowhere;  // after its LF; kNowhere where it ends the text without one
+};
+
+// Keeps the first bytes of `block`, which starts at `at` > 0, as the head
+// of the line that its start cuts off; with a head kept already, the two
+// make one text.
+Head head_of(std::string_view block, std::uint64_t at, const Head& after, char* area) {
+  const std::size_t first_line_end = block.find('\n');
+  Head head;
+  if (first_line_end == std::string_view::npos) {
+    const std::size_t joined = block.size() + after.size;
+    head = Head{std::min(joined, kHeadRoom), after.whole && joined <= kHeadRoom, after.line_end};
+  } else {
+    const std::size_t line = first_line_end + 1;
+    head = Head{std::min(line, kHeadRoom), line <= kHeadRoom, at + line};
+  }
+  std::memmove(area + kReadSize, area, head.size);
+  return head;
+}
+
+// The block [at, at + size) read into the read area, with the head of the
+// block after it kept right after it (a block followed by a head is whole).
+// Scans the lines that start in it, last first; then keeps its own head.
+void scan_block(LogScan& scan, char* area, std::size_t size, std::uint64_t at, Head& head) {
+  const std::string_view block(area, size);
+  const std::string_view text(area, size + head.size);
+  const std::size_t first_line_end = block.find('\n');
+  if (at == 0 || first_line_end != std::string_view::npos) {
+    const std::size_t first = at == 0 ? 0 : first_line_end + 1;
+    std::size_t regions_end = text.size();
+    if (!head.whole) {
+      const std::size_t last_line_end = block.rfind('\n');
+      const std::size_t start = last_line_end == std::string_view::npos ? 0 : last_line_end + 1;
+      scan_long_line(scan, text.substr(start, kLongestLine), at + start, head.line_end);
+      regions_end = start;
+    }
+    if (regions_end > first && !scan.rescan) {
+      scan_region(scan, text.substr(first, regions_end - first), at + first);
+    }
+  }
+  if (at > 0) head = head_of(block, at, head, area);
+}
+
+// Reads the log from its end backwards, a block of kReadSize bytes at a
+// time from an aligned offset, to its first byte, or until a rescan is
+// asked for. Every block is read, as a byte 26 in any of them ends the text.
 void read_log(LogScan& scan, const platform::BinaryFile& log, const ReadBuffer& buffer) {
   char* const area = buffer.read_area;
-  std::uint64_t offset = 0;      // of the next read
-  std::size_t carried = 0;       // bytes of an unfinished line before the read area
-  std::uint64_t carried_at = 0;  // where that line starts
-  bool carried_is_cut = false;   // it is longer than kLongestLine
-  for (;;) {
-    std::size_t got = platform::read_bytes(log, offset, area, kReadSize);
-    bool text_ends = got < kReadSize;
+  const std::uint64_t length = platform::file_length(log);
+  end_text_at(scan, length);
+  if (length == 0) return;
+  Head head;
+  for (std::uint64_t at = (length - 1) / kReadSize * kReadSize;; at -= kReadSize) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, scan.text_end - at));
+    std::size_t got = platform::read_bytes(log, at, area, wanted);
     if (const void* mark = std::memchr(area, 26, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(mark) - area);
-      text_ends = true;
     }
-    const std::uint64_t area_at = offset;
-    offset += got;
-    std::string_view lines(area - carried, carried + got);
-    std::uint64_t lines_at = carried_at;
-    if (carried_is_cut) {
-      const std::size_t line_end = std::string_view(area, got).find('\n');
-      if (line_end == std::string_view::npos && !text_ends) continue;
-      scan_long_line(scan, std::string_view(area - kLongestLine, kLongestLine), carried_at,
-                     line_end == std::string_view::npos ? kNowhere : area_at + line_end + 1);
-      if (line_end == std::string_view::npos) break;
-      lines = std::string_view(area + line_end + 1, got - line_end - 1);
-      lines_at = area_at + line_end + 1;
+    if (got < wanted) {
+      // A byte 26, or a log cut short while it is read.
+      end_text_at(scan, at + got);
+      head = Head{};
     }
-    if (text_ends) {
-      if (!lines.empty()) scan_lines(scan, lines, lines_at);
-      break;
-    }
-    // The carried bytes hold no line end.
-    const std::size_t carried_part =
-        lines.data() < area ? static_cast<std::size_t>(area - lines.data()) : 0;
-    const std::size_t last_line_end = lines.substr(carried_part).rfind('\n');
-    const std::size_t whole =
-        last_line_end == std::string_view::npos ? 0 : carried_part + last_line_end + 1;
-    if (whole > 0) scan_lines(scan, lines.substr(0, whole), lines_at);
-    const std::string_view rest = lines.substr(whole);
-    carried_at = lines_at + whole;
-    carried_is_cut = rest.size() > kLongestLine;
-    carried = carried_is_cut ? kLongestLine : rest.size();
-    std::memmove(area - carried, rest.data(), carried);
+    scan_block(scan, area, got, at, head);
+    if (scan.rescan || at == 0) return;
   }
-  scan.text_end = offset;
 }
 
-// Whether the last kTailSize bytes of the log hold the resume line with a
-// line after it: then the credit pass waits for the resume line.
-bool resume_line_near_end(const platform::BinaryFile& log, const ReadBuffer& buffer,
-                          std::optional<LineStartSearch>& search, std::string_view resume_line,
-                          SimdPath path) {
-  // From an aligned place.
-  constexpr std::size_t kAlignment = std::min(kPage, kTailSize);
+// The resume line's rarest bytes are those of the log's last kSampleSize
+// bytes.
+LineStartSearch resume_search(const platform::BinaryFile& log, const ReadBuffer& buffer,
+                              std::string_view resume_line, SimdPath path) {
   const std::uint64_t length = platform::file_length(log);
-  const std::uint64_t start =
-      length > kTailSize ? (length - kTailSize + kAlignment - 1) / kAlignment * kAlignment : 0;
-  const std::size_t got = platform::read_bytes(log, start, buffer.read_area, kTailSize);
-  std::string_view tail(buffer.read_area, got);
-  tail = tail.substr(0, tail.find('\x1a'));
-  if (start > 0) {
-    const std::size_t first_line_end = tail.find('\n');
-    tail = first_line_end == std::string_view::npos ? std::string_view()
-                                                    : tail.substr(first_line_end + 1);
-  }
-  search.emplace(line_start_search(resume_line, tail.substr(0, kSampleSize), path));
-  const std::size_t found = find_whole_line(tail, *search);
-  if (found == std::string_view::npos) return false;
-  const ResumePoint point = resume_point(tail, found, 0);
-  return point.end != kNowhere && point.end < tail.size();
-}
-
-LogScan scan_from_resume_line(const CreditPlan& plan, const platform::BinaryFile& log,
-                              const ReadBuffer& buffer, const std::string& resume_line) {
-  LogScan scan{plan, {}, {}, false, {}, 0, 0};
-  if (!may_be_in_log(resume_line)) {
-    read_log(scan, log, buffer);
-    return scan;
-  }
-  scan.seeking = true;
-  if (resume_line_near_end(log, buffer, scan.resume_search, resume_line, plan.path))
-    scan.credit_from = kNowhere;
-  read_log(scan, log, buffer);
-  return scan;
+  const std::uint64_t from = length > kSampleSize ? length - kSampleSize : 0;
+  const std::size_t got = platform::read_bytes(log, from, buffer.read_area, kSampleSize);
+  return line_start_search(resume_line, std::string_view(buffer.read_area, got), path);
 }
 
 // The resume line counts as found when the log goes on after it.
 bool resume_line_found(const LogScan& scan) {
-  return resume_line_counts(scan.resume.at != kNowhere,
-                            scan.resume.end != kNowhere && scan.resume.end < scan.text_end);
+  return resume_line_counts(scan.resume.at != kNowhere, counts_so_far(scan, scan.resume));
 }
 
-void apply_credits(WorkingState& state, const LogScan& scan, std::uint64_t from) {
+void apply_credits(WorkingState& state, const LogScan& scan) {
+  const std::uint64_t from = resume_line_found(scan) ? scan.resume.at : 0;
   for (int slot = 1; slot <= kBulletinRows; ++slot) {
     const Credit& credit = scan.credits[slot];
     if (credit.at == kNowhere || credit.at < from) continue;
     credit_row(state.callers[slot], credit.line);
+  }
+}
+
+// Scans the log and credits the rows; `never_skip` for the rescan.
+void credit_from_log(WorkingState& state, const CreditPlan& plan, const platform::BinaryFile& log,
+                     const ReadBuffer& buffer, const std::string& resume_line, bool never_skip) {
+  LogScan scan{.plan = plan};
+  scan.never_skip = never_skip;
+  if (may_be_in_log(resume_line)) {
+    scan.seeking = true;
+    scan.resume_search.emplace(resume_search(log, buffer, resume_line, plan.path));
+  }
+  read_log(scan, log, buffer);
+  if (!scan.rescan) {
+    apply_credits(state, scan);
+  } else {
+    credit_from_log(state, plan, log, buffer, resume_line, true);
   }
 }
 
@@ -535,17 +616,7 @@ void scan_log(WorkingState& state, const CreditPlan& plan, const ReadBuffer& buf
   if (!platform::file_exists(state.names, log_name)) return;
   std::string& resume_line = state.resume_lines[node];
   platform::BinaryFile log = platform::open_for_offset_reads(state.names, log_name);
-  LogScan scan = scan_from_resume_line(plan, log, buffer, resume_line);
-  if (resume_line_found(scan)) {
-    apply_credits(state, scan, scan.resume.at);
-  } else if (scan.credit_from == 0) {
-    apply_credits(state, scan, 0);
-  } else {
-    // The credit pass waited for a resume line that did not count as found.
-    LogScan full{plan, {}, {}, false, {}, 0, 0};
-    read_log(full, log, buffer);
-    apply_credits(state, full, 0);
-  }
+  credit_from_log(state, plan, log, buffer, resume_line, false);
   platform::close_binary(log);
   resume_line = resume_line_after_log(state);
 }
