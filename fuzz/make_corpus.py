@@ -141,6 +141,22 @@ def main():
     write("transfer_logs", "long-first-lines-by-number",
           sections([caller_log, numbered] + [log or b"" for log in across]))
 
+    # Logs of several reads: a resume line in two places with a credited
+    # line between them, and a byte 26 with credited lines on both sides.
+    filler = b"".join(b"03-14-1996 12:0%d nobody up F%d.ZIP conf:0 1 cps\r\n" % (i, i)
+                      for i in range(6))
+    again = b"03-14-1996 09:00 nobody up RESUME.ZIP conf:0 7 cps"
+    copies = (filler + again + b"\r\n" + filler + LOGS[2][0] + b"\r\n" + filler + again +
+              b"\r\n" + filler + LOGS[2][1] + b"\r\n")
+    write("transfer_logs", "two-copies-of-a-resume-line",
+          sections([caller_log, b"\n".join([b"", b"", again])] + [b""] * 2 +
+                   [file_section(copies)]))
+    ended = (filler + LOGS[2][1] + b"\r\n" + filler + b"\x1a" + filler + LOGS[2][0] +
+             b"\r\n" + filler)
+    write("transfer_logs", "byte-26-between-credited-lines",
+          sections([caller_log, b"\n".join([b"", b"", again])] + [b""] * 2 +
+                   [file_section(ended)]))
+
     board = [file_section(caller_log), file_section(bbs_dat(25, 3, 1, 9437184, 2621440)),
              file_section(history(resume, TODAY))] + [file_section(log) for log in logs]
     write("run", "sample-board", sections(board))

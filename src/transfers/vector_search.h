@@ -51,6 +51,13 @@ std::uint64_t without_place(std::uint64_t mask, std::size_t place) {
   return mask & ~(kPlaceBits<V> << (place * V::kMaskBits));
 }
 
+// The mask without its lowest place: one instruction where a place is one
+// bit.
+template <class V>
+std::uint64_t without_lowest_place(std::uint64_t mask) {
+  return V::kMaskBits == 1 ? mask & (mask - 1) : without_place<V>(mask, lowest_place<V>(mask));
+}
+
 // The nibble tables of the three places, loaded once per search.
 template <class V>
 struct Tables {
@@ -176,10 +183,9 @@ std::size_t find_line_start(const LineStartSearch& search, const char* text, std
                   V::equal(V::load(at + p2), third));
       places |= V::mask_of(all) << (i * V::kWidth * V::kMaskBits);
     }
-    for (; places != 0;) {
+    for (; places != 0; places = without_lowest_place<V>(places)) {
       const std::size_t place = lowest_place<V>(places);
       if (line_starts_with(search, text, size, block + place)) return block + place;
-      places = without_place<V>(places, place);
     }
   }
   return find_line_start_portable(search, text, size, block);
@@ -200,7 +206,7 @@ std::size_t find_line_ends(const char* text, std::size_t size, std::size_t from,
       places |= V::mask_of(V::equal(V::load(text + block + i * V::kWidth), line_end))
                 << (i * V::kWidth * V::kMaskBits);
     }
-    for (; places != 0; places = without_place<V>(places, lowest_place<V>(places))) {
+    for (; places != 0; places = without_lowest_place<V>(places)) {
       ends[count++] = static_cast<std::uint32_t>(block + lowest_place<V>(places));
       if (count == most) return count;
     }
