@@ -183,9 +183,10 @@ std::size_t find_line_start(const LineStartSearch& search, const char* text, std
                   V::equal(V::load(at + p2), third));
       places |= V::mask_of(all) << (i * V::kWidth * V::kMaskBits);
     }
-    for (; places != 0; places = without_lowest_place<V>(places)) {
+    for (; places != 0;) {
       const std::size_t place = lowest_place<V>(places);
       if (line_starts_with(search, text, size, block + place)) return block + place;
+      places = without_place<V>(places, place);
     }
   }
   return find_line_start_portable(search, text, size, block);
