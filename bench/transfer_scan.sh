@@ -81,16 +81,18 @@ median() {
   printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
+# The history file of CASE put into place, before a run (and outside its time).
+place_history() { cp "$side/$1.dat" "$home/last10ca.dat"; }
+
 # run_program CASE SIMD BINARY
 run_program() {
-  cp "$side/$1.dat" "$home/last10ca.dat"
   (cd "$current" && LAST10CA_SIMD=$2 pcexpress="$home" "$3")
 }
 
 count_lines() { wc -l "${logs[@]}"; }
 
 peak_kib() {
-  cp "$side/$1.dat" "$home/last10ca.dat"
+  place_history "$1"
   (cd "$current" && LAST10CA_SIMD=$2 pcexpress="$home" /usr/bin/time -v "$3" 2>&1 >/dev/null) |
     awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
 }
@@ -99,6 +101,7 @@ peak_kib() {
 time_pairs() {
   local ratios=() program_times=() wc_times=() p w i
   for ((i = 0; i < runs; ++i)); do
+    place_history "$1"
     p=$(nanoseconds run_program "$@")
     w=$(nanoseconds count_lines)
     program_times+=("$p")
@@ -125,11 +128,13 @@ for workload in $workloads; do
     logs=("$home"/UDLOG?.TXT)
     cat "${logs[@]}" >/dev/null  # into the page cache
     for case in credited absent found; do
+      place_history "$case"
       run_program "$case" "" "$reference_program" >/dev/null
       keep_output reference
       read -r before_ratio _ _ <<<"$(time_pairs "$case" "" "$reference_program")"
       before_peak=$(peak_kib "$case" "" "$reference_program")
       for path in "${paths[@]}"; do
+        place_history "$case"
         run_program "$case" "$path" "$program" >/dev/null
         keep_output ours
         same=same

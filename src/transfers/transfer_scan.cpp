@@ -79,6 +79,7 @@ struct CreditPlan {
   SimdPath path = SimdPath::portable;
   int dense_lines = kDenseLines;
   std::array<NameSet, kBulletinRows + 1> names_of_slot{};
+  std::vector<std::uint16_t> digit_pairs;  // see clock_value()
 };
 
 // The last line of the log credited to a slot so far.
@@ -133,6 +134,40 @@ ReadBuffer read_buffer() {
   const auto start = reinterpret_cast<std::uintptr_t>(buffer.storage.get());
   buffer.read_area = buffer.storage.get() + (kPage - start % kPage) % kPage;
   return buffer;
+}
+
+// A pair of bytes where a line's time has its hours or its minutes, as
+// digit_pairs() looks it up.
+std::uint16_t byte_pair(const char* bytes) {
+  std::uint16_t pair = 0;
+  std::memcpy(&pair, bytes, sizeof pair);
+  return pair;
+}
+
+constexpr std::uint16_t kNotTwoDigits = 0x8000;
+
+// For every pair of bytes, their value where both are digits, else
+// kNotTwoDigits.
+std::vector<std::uint16_t> digit_pairs() {
+  std::vector<std::uint16_t> pairs(std::size_t{1} << 16, kNotTwoDigits);
+  for (int tens = 0; tens < 10; ++tens) {
+    for (int ones = 0; ones < 10; ++ones) {
+      const std::array<char, 2> digits{static_cast<char>('0' + tens),
+                                       static_cast<char>('0' + ones)};
+      pairs[byte_pair(digits.data())] = static_cast<std::uint16_t>(tens * 10 + ones);
+    }
+  }
+  return pairs;
+}
+
+// What has_clock_digits() and clock_digits() tell, -1 for a line without
+// four digits at the time's place: two look-ups instead of a test of each
+// byte, for the walk line by line.
+int clock_value(const std::uint16_t* digit_pairs, std::string_view line) {
+  if (line.size() < 16) return -1;
+  const unsigned hours = digit_pairs[byte_pair(line.data() + 11)];
+  const unsigned minutes = digit_pairs[byte_pair(line.data() + 14)];
+  return ((hours | minutes) & kNotTwoDigits) != 0 ? -1 : static_cast<int>(hours * 100 + minutes);
 }
 
 // Nearly every line has four digits at the time's place, which the table
@@ -194,6 +229,7 @@ CreditPlan credit_plan(const WorkingState& state, SimdPath path, int dense_lines
   plan.path = path;
   plan.dense_lines = dense_lines;
   plan.names = credit_names(state);
+  plan.digit_pairs = digit_pairs();
   plan.slots_at_time.resize(kClockTimes);
   for (int time = 0; time < kClockTimes; ++time) {
     plan.slots_at_time[time] = slots_fitting(plan.names, static_cast<float>(time));
@@ -297,6 +333,13 @@ SlotSet credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t o
   // While the resume line is still to be found, each line that may be it is
   // compared with it: this walk then spares the search for it.
   const std::size_t resume_length = scan.compare_in_walk ? scan.resume_search->bytes.size() : 0;
+  const bool compare = scan.compare_in_walk;
+  // Kept at hand, as the stores of the loop below might otherwise be taken
+  // to change them.
+  const std::uint16_t* const digit_pairs = plan.digit_pairs.data();
+  const std::uint8_t* const search_at_time = plan.search_at_time.data();
+  const SlotSet* const slots_of_search = plan.slots_of_search.data();
+  const FewNames* const few_at = few.data();
   SlotSet credited = 0;
   std::size_t start = 0;
   for (;;) {
@@ -307,17 +350,17 @@ SlotSet credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t o
     std::size_t picked = 0;
     for (std::size_t i = 0, from = start; i < count; from = ends[i] + std::size_t{1}, ++i) {
       const std::string_view line(lines.data() + from, ends[i] - from);
-      if (may_be_resume_line(line.size(), resume_length) && scan.compare_in_walk &&
-          !scan.found_in_region && line_at(lines, from) == scan.resume_search->bytes) {
+      if (compare && may_be_resume_line(line.size(), resume_length) && !scan.found_in_region &&
+          line_at(lines, from) == scan.resume_search->bytes) {
         note_region_resume(scan, resume_point(lines, from, offset));
       }
-      const bool timed = has_clock_digits(line);
-      const std::uint8_t search = plan.search_at_time[timed ? clock_digits(line) : 0];
+      const int time = clock_value(digit_pairs, line);
+      const bool timed = time >= 0;
+      const std::uint8_t search = search_at_time[timed ? time : 0];
       starts[picked] = static_cast<std::uint32_t>(from);
       line_ends[picked] = ends[i];
-      names[picked] = timed ? &few[search] : nullptr;
-      picked +=
-          static_cast<std::size_t>(!timed || (plan.slots_of_search[search] & open_slots) != 0);
+      names[picked] = timed ? &few_at[search] : nullptr;
+      picked += static_cast<std::size_t>(!timed || (slots_of_search[search] & open_slots) != 0);
     }
     // Then, of those, the lines that hold one of their time's names.
     const std::size_t looked_at = lines_to_look_at(
