@@ -25,6 +25,10 @@ float time_of_column(const std::string& column) {
 
 bool name_stands_at(std::string_view text, std::size_t at, std::string_view upper_name) {
   if (at > text.size() || text.size() - at < upper_name.size()) return false;
+  // The last byte first: text that begins like a name (a file name such as
+  // MODEM5 for the handle Modem Mike) rarely ends like it.
+  const std::size_t last = upper_name.size() - 1;
+  if (!upper_name.empty() && upper_letter(text[at + last]) != upper_name[last]) return false;
   for (std::size_t i = 0; i < upper_name.size(); ++i) {
     if (upper_letter(text[at + i]) != upper_name[i]) return false;
   }
