@@ -40,6 +40,7 @@ struct Avx2 {
     return ~static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, _mm256_setzero_si256())));
   }
+  static bool any_set(Reg a) { return _mm256_testz_si256(a, a) == 0; }
 };
 
 }  // namespace

@@ -36,6 +36,9 @@ struct Ssse3 {
     return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128()))) &
            0xffffu;
   }
+  static bool any_set(Reg a) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) != 0xffff;
+  }
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 //                     or more, 0 or t[a & 15]
 //   mask_of(a)        kMaskBits bits per byte, set where the byte is 0xff
 //   nonzero_mask_of(a)   the same where the byte is not 0
+//   any_set(a)        whether a byte is not 0
 //
 // The searches have internal linkage, so no code built for one target is
 // shared with the program's code for another; each target's entry points,
@@ -88,18 +89,32 @@ typename V::Reg buckets_of(const Tables<V>& tables, std::size_t place, const cha
   return V::both(low, V::look_up(tables.high[place], V::high_nibble(text)));
 }
 
-// Bit b (kMaskBits bits b * kMaskBits on) set where a name may start at
-// bytes + b, for the places of `vectors` vectors.
+// Not 0 where a name may start at that byte of the vector at `at`.
 template <class V, bool kBytesUnder80>
-std::uint64_t name_places(const Tables<V>& tables, const char* bytes, std::size_t vectors) {
+typename V::Reg name_buckets(const Tables<V>& tables, const char* at) {
+  return V::both(V::both(buckets_of<V, kBytesUnder80>(tables, 0, at),
+                         buckets_of<V, kBytesUnder80>(tables, 1, at + 1)),
+                 buckets_of<V, kBytesUnder80>(tables, 2, at + 2));
+}
+
+// Bit b (kMaskBits bits b * kMaskBits on) set where a name may start at
+// bytes + b, for the places of `kVectors` vectors. Most blocks of text hold
+// no such place, so the vectors are tested together before their masks are
+// made.
+template <class V, bool kBytesUnder80, std::size_t kVectors>
+std::uint64_t name_places(const Tables<V>& tables, const char* bytes) {
+  typename V::Reg buckets[kVectors];
+  for (std::size_t i = 0; i < kVectors; ++i) {
+    buckets[i] = name_buckets<V, kBytesUnder80>(tables, bytes + i * V::kWidth);
+  }
+  if constexpr (kVectors > 1) {
+    typename V::Reg any = buckets[0];
+    for (std::size_t i = 1; i < kVectors; ++i) any = V::either(any, buckets[i]);
+    if (!V::any_set(any)) return 0;
+  }
   std::uint64_t places = 0;
-  for (std::size_t i = 0; i < vectors; ++i) {
-    const char* const at = bytes + i * V::kWidth;
-    const typename V::Reg buckets =
-        V::both(V::both(buckets_of<V, kBytesUnder80>(tables, 0, at),
-                        buckets_of<V, kBytesUnder80>(tables, 1, at + 1)),
-                buckets_of<V, kBytesUnder80>(tables, 2, at + 2));
-    places |= V::nonzero_mask_of(buckets) << (i * V::kWidth * V::kMaskBits);
+  for (std::size_t i = 0; i < kVectors; ++i) {
+    places |= V::nonzero_mask_of(buckets[i]) << (i * V::kWidth * V::kMaskBits);
   }
   return places;
 }
@@ -134,14 +149,14 @@ std::size_t find_last_names(const NameSearch& search, const char* text, std::siz
   const Tables<V> tables = tables_of<V>(search);
   for (; to >= kBlock; to -= kBlock) {
     const std::size_t block = to - kBlock;
-    const std::uint64_t places = name_places<V, kBytesUnder80>(tables, text + block, kVectors);
+    const std::uint64_t places = name_places<V, kBytesUnder80, kVectors>(tables, text + block);
     if (places != 0 && note_names_among<V>(search, text, size, block, places, found)) {
       return found.count;
     }
   }
   for (; to >= V::kWidth; to -= V::kWidth) {
     const std::size_t block = to - V::kWidth;
-    const std::uint64_t places = name_places<V, kBytesUnder80>(tables, text + block, 1);
+    const std::uint64_t places = name_places<V, kBytesUnder80, 1>(tables, text + block);
     if (places != 0 && note_names_among<V>(search, text, size, block, places, found)) {
       return found.count;
     }
@@ -149,7 +164,7 @@ std::size_t find_last_names(const NameSearch& search, const char* text, std::siz
   // The first places, with a vector from the text's start whose last places
   // have been looked at already.
   if (to > 0 && size >= V::kWidth + kBeyond) {
-    const std::uint64_t places = name_places<V, kBytesUnder80>(tables, text, 1) &
+    const std::uint64_t places = name_places<V, kBytesUnder80, 1>(tables, text) &
                                  ((std::uint64_t{1} << (to * V::kMaskBits)) - 1);
     note_names_among<V>(search, text, size, 0, places, found);
     return found.count;
