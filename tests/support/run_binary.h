@@ -73,9 +73,17 @@ inline RunResult run_process(const std::string& command_line,
   PROCESS_INFORMATION process{};
   std::vector<char> line(command_line.begin(), command_line.end());
   line.push_back('\0');
-  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                current_directory.empty() ? nullptr : current_directory.c_str(),
-                                &startup, &process);
+  // Under Wine on a loaded machine a start now and then fails at once; a
+  // start that keeps failing is reported.
+  BOOL started = FALSE;
+  DWORD start_error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             current_directory.empty() ? nullptr : current_directory.c_str(),
+                             &startup, &process);
+    if (!started) start_error = GetLastError();
+  }
   CloseHandle(output_write);
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   if (started) {
@@ -93,7 +101,7 @@ inline RunResult run_process(const std::string& command_line,
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   } else {
-    result.output = "cannot start " + command_line;
+    result.output = "cannot start " + command_line + " (error " + std::to_string(start_error) + ")";
   }
   CloseHandle(output_read);
   return result;
