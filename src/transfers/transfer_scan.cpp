@@ -56,8 +56,8 @@ namespace last10ca {
 
 namespace {
 
-// Reads of 1 MiB cost clearly less per byte here than reads of 256 KiB (the
-// copy out of the page cache and the search over it); 2 MiB gain nothing.
+// Reads of 1 MiB: reads of 128 KiB and 512 KiB were no faster here, and
+// 2 MiB gain nothing.
 constexpr std::size_t kReadSize = LAST10CA_SCAN_READ_SIZE;
 constexpr std::size_t kPage = 4096;
 // After the read area: the first bytes of the block read before, up to the
@@ -387,7 +387,7 @@ constexpr std::size_t kNamePlaceBatch = 32;
 // When the plan's dense_lines lines in a row, found by a name, credit
 // nothing (most fall outside the calls, or name one caller within another's
 // call) within this many bytes each on average, names are everywhere: the
-// rest of the buffer goes line by line.
+// rest of the region goes line by line.
 constexpr std::size_t kDenseLineSpacing = 256;
 
 // From the end of `lines` (whole lines, starting at `offset` in the log)
