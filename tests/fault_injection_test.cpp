@@ -161,7 +161,8 @@ TEST(WriteFailure, AtEveryOffsetOfTheBulletinAndTheHistoryFile) {
   ASSERT_GT(complete.history.size(), complete.bulletin.size() + 100)
       << "the board's history file must outgrow its bulletin";
   const std::size_t offsets = complete.history.size();
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const unsigned workers =
+      run_starting_threads(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   std::vector<OffsetTally> tallies(workers);
   std::vector<std::thread> threads;
   for (unsigned worker = 0; worker < workers; ++worker) {

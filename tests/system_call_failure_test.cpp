@@ -275,7 +275,7 @@ TEST(SystemCallFailure, EveryCallOfASampleRunFailingInTurnWithEioAndEintr) {
   std::vector<std::string> faults;
   std::map<std::string, int> fault_kinds;
   std::vector<std::thread> workers;
-  const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+  const unsigned threads = run_starting_threads(std::max(2u, std::thread::hardware_concurrency()));
   for (unsigned worker = 0; worker < threads; ++worker) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = next++) < injections.size();) {
@@ -567,7 +567,8 @@ TEST(KilledRuns, NextRunLeavesNoFileOfTheProgramsOwnAndEveryFileIsWhole) {
   std::vector<std::string> faults;
   std::size_t faults_at_calls = 0;
   std::vector<std::thread> workers;
-  const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  const unsigned threads =
+      run_starting_threads(std::max(2u, std::min(8u, std::thread::hardware_concurrency())));
   for (unsigned worker = 0; worker < threads; ++worker) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = next++) < kills.size();) {

@@ -176,6 +176,13 @@ inline std::string program_command(const std::string& program) {
   return shell_quote(emulator) + " " + shell_quote(program);
 }
 
+// How many threads of a test may start runs at once. Under qemu's user mode
+// one: a child forked while the test's other threads run can hang there
+// before it starts the program (a CI run waited on one for 13 minutes).
+inline unsigned run_starting_threads(unsigned wanted) {
+  return std::string(TARGET_EMULATOR).empty() ? wanted : 1u;
+}
+
 // The most memory, in KiB, that a run may take whatever its files hold.
 // Under a processor emulator the emulator's own memory comes on top of the
 // program's; `small_run_kib`, the peak of a run of a small board under the
