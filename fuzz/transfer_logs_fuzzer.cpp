@@ -5,12 +5,13 @@
 //
 // The scan reads the logs a buffer at a time from their ends backwards,
 // searches each buffer from its end for all handles at once and drops a
-// row's handle from the search once the row has its line (a settled row). This build reads 128 bytes at a time
-// (fuzz/CMakeLists.txt), so that lines, handles and resume lines lie across
-// reads and a resume line is often in the last one; handles of blanks give
-// empty names. It must leave every cps column, last transfer line and resume
-// line as the model that reads one line after the other, on every search
-// path that the CPU runs, each from the same state.
+// row's handle from the search once the row has its line (a settled row).
+// This build reads 128 bytes at a time (fuzz/CMakeLists.txt), so that lines,
+// handles and resume lines lie across reads and a resume line is often in
+// the last one read; handles of blanks give empty names. It must leave every
+// cps column, last transfer line and resume line as the model that reads one
+// line after the other, on every search path that the CPU runs, each from the
+// same state.
 #include <algorithm>
 #include <array>
 #include <cstdint>
