@@ -45,13 +45,17 @@ struct Random {
   }
 };
 
-// One of the names, each letter in a random case.
-std::string name_in_random_case(Random& random) {
-  std::string name = names()[random.next() % names().size()];
+// Each letter of `name` in a random case.
+std::string in_random_case(std::string name, Random& random) {
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z' && random.next() % 2 == 0) c = static_cast<char>(c + 32);
   }
   return name;
+}
+
+// One of the names, each letter in a random case.
+std::string name_in_random_case(Random& random) {
+  return in_random_case(names()[random.next() % names().size()], random);
 }
 
 // A text of `length` bytes; names, in random case, go in at random places.
@@ -80,13 +84,14 @@ std::size_t last_name_by_reference(const std::vector<std::string>& list, last10c
 }
 
 // Every place where an active name stands, last first.
-std::vector<std::uint32_t> name_places_by_reference(last10ca::NameSet active,
+std::vector<std::uint32_t> name_places_by_reference(const std::vector<std::string>& list,
+                                                    last10ca::NameSet active,
                                                     std::string_view text) {
   std::vector<std::uint32_t> places;
   for (std::size_t at = text.size(); at > 0;) {
     --at;
-    for (std::size_t i = 0; i < names().size(); ++i) {
-      if ((active >> i & 1u) != 0 && last10ca::name_stands_at(text, at, names()[i])) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if ((active >> i & 1u) != 0 && last10ca::name_stands_at(text, at, list[i])) {
         places.push_back(static_cast<std::uint32_t>(at));
         break;
       }
@@ -131,7 +136,7 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
                     last_name_by_reference(names(), active, text))
               << "length " << length << ", offset " << offset << ", names " << active;
           // In batches: the same places, last first, as many as asked.
-          const std::vector<std::uint32_t> every = name_places_by_reference(active, text);
+          const std::vector<std::uint32_t> every = name_places_by_reference(names(), active, text);
           for (const std::size_t most : {std::size_t{2}, std::size_t{5}}) {
             std::vector<std::uint32_t> found(most);
             found.resize(last10ca::find_last_names(search, at, found));
@@ -141,6 +146,53 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
                 << "length " << length << ", offset " << offset << ", names " << active;
           }
         }
+      }
+    }
+  }
+}
+
+// Handles of eight bytes and more, whose first eight bytes are tested in one
+// compare, in texts of many blocks full of bytes that begin like them: a
+// name cut short, or with one byte changed in bit 0x20 (which changes a
+// letter's case, or makes another byte). Every place on every path, as the
+// reference finds them, in batches and all at once.
+TEST(SearchKernel, EveryPathFindsLongNamesAmongTextsThatBeginLikeThem) {
+  const std::vector<std::string> long_names{"MODEM MIKE", "J@[\xc1Z0E`{A", "ZOE@JOEZ"};
+  Random random{2718};
+  for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
+    SCOPED_TRACE(last10ca::search_path_name(path));
+    const last10ca::NameSearch search = last10ca::name_search(long_names, path);
+    for (const std::size_t length : {0, 7, 8, 9, 10, 200, 4096, 4159, 9000}) {
+      std::string text;
+      while (text.size() < length) {
+        const std::string name =
+            in_random_case(long_names[random.next() % long_names.size()], random);
+        switch (random.next() % 8) {
+          case 0:
+            text += name;
+            break;
+          case 1:
+            text += name.substr(0, 1 + random.next() % (name.size() - 1));
+            break;
+          case 2: {
+            std::string changed = name;
+            changed[random.next() % changed.size()] ^= 0x20;
+            text += changed;
+            break;
+          }
+          default:
+            text += kAlphabet[random.next() % kAlphabet.size()];
+        }
+      }
+      text.resize(length);
+      const std::vector<std::uint32_t> every = name_places_by_reference(long_names, 0x7, text);
+      for (const std::size_t most : {std::size_t{2}, std::size_t{5}, every.size() + 1}) {
+        std::vector<std::uint32_t> found(most);
+        found.resize(last10ca::find_last_names(search, text, found));
+        ASSERT_EQ(found, std::vector<std::uint32_t>(
+                             every.begin(), every.begin() + static_cast<std::ptrdiff_t>(
+                                                                std::min(most, every.size()))))
+            << "length " << length << ", at most " << most;
       }
     }
   }

@@ -158,12 +158,32 @@ const char* search_path_name(SimdPath path) {
   return "portable";
 }
 
+namespace {
+
+NameSearch::Prefix prefix_of(std::string_view upper_name) {
+  unsigned char bytes[8]{}, fold[8]{}, care[8]{};
+  for (std::size_t i = 0; i < upper_name.size() && i < 8; ++i) {
+    const auto byte = static_cast<unsigned char>(upper_name[i]);
+    fold[i] = byte >= 'A' && byte <= 'Z' ? 0x20 : 0;
+    bytes[i] = static_cast<unsigned char>(byte | fold[i]);
+    care[i] = 0xff;
+  }
+  NameSearch::Prefix prefix;
+  std::memcpy(&prefix.bytes, bytes, 8);
+  std::memcpy(&prefix.fold, fold, 8);
+  std::memcpy(&prefix.care, care, 8);
+  return prefix;
+}
+
+}  // namespace
+
 NameSearch name_search(const std::vector<std::string>& names, SimdPath path) {
   NameSearch search;
   search.path = path;
   search.names = names;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const NameSet bit = NameSet{1} << i;
+    search.prefixes[i] = prefix_of(names[i]);
     for (unsigned char byte : both_cases(names[i][0])) search.first[byte] |= bit;
     if (names[i].size() == 1) {
       for (NameSet& second : search.second) second |= bit;

@@ -63,7 +63,17 @@ struct NameSearch {
   NameSet first[256]{};
   NameSet second[256]{};
   std::vector<std::string> names;  // upper case, none empty, each once
-  NameSet active = 0;              // the names looked for now
+  // Each name's first eight bytes at most, for a test of a place in one
+  // compare before the whole name: bytes | fold, over the bytes of `care`,
+  // equals `bytes` where the name may stand. `fold` has bit 5 of each letter,
+  // so either case passes; other bytes must be as they are.
+  struct Prefix {
+    std::uint64_t bytes = 0;
+    std::uint64_t fold = 0;
+    std::uint64_t care = 0;
+  };
+  Prefix prefixes[kMostNames]{};
+  NameSet active = 0;  // the names looked for now
   // No active name has a byte of 0x80 or more among its first three, and
   // none is shorter than three (which would let any byte follow it).
   bool bytes_under_80 = false;

@@ -36,11 +36,11 @@ struct Avx2 {
   static std::uint64_t mask_of(Reg a) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
   }
+  // A byte not 0 plus 0x7f, saturated, has bit 7 set; 0 plus 0x7f has not.
   static std::uint64_t nonzero_mask_of(Reg a) {
-    return ~static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, _mm256_setzero_si256())));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_adds_epu8(a, _mm256_set1_epi8(0x7f))));
   }
-  static bool any_set(Reg a) { return _mm256_testz_si256(a, a) == 0; }
 };
 
 }  // namespace

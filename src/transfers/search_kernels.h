@@ -45,11 +45,28 @@ inline bool may_hold_name_portable(const char* text, std::size_t size, const cha
   return false;
 }
 
+// Of `names`, those whose first eight bytes at most stand at `bytes` (eight
+// bytes to read), in any case of a to z: a necessary test, inlined, so
+// that text which only begins like a name costs no call.
+inline NameSet names_with_prefix_at(const NameSearch& search, NameSet names, const char* bytes) {
+  std::uint64_t word;
+  __builtin_memcpy(&word, bytes, sizeof word);
+  NameSet kept = 0;
+  for (; names != 0; names &= names - 1) {
+    const NameSearch::Prefix& prefix = search.prefixes[__builtin_ctz(names)];
+    if (((word | prefix.fold) & prefix.care) == prefix.bytes) kept |= names & (~names + 1);
+  }
+  return kept;
+}
+
 // Whether an active name stands at `at`, in any case of a to z.
 inline bool some_name_at(const NameSearch& search, const char* text, std::size_t size,
                          std::size_t at) {
   NameSet names = search.first[static_cast<unsigned char>(text[at])] & search.active;
   if (names != 0 && at + 1 < size) names &= search.second[static_cast<unsigned char>(text[at + 1])];
+  if (names != 0 && size - at >= sizeof(std::uint64_t)) {
+    names = names_with_prefix_at(search, names, text + at);
+  }
   return names != 0 && whole_name_at(search, names, text, size, at);
 }
 

@@ -54,9 +54,6 @@ struct Neon {
   static std::uint64_t nonzero_mask_of(Reg a) {
     return mask_of(vtstq_u8(a, a));
   }
-  static bool any_set(Reg a) {
-    return vget_lane_u64(vreinterpret_u64_u8(vorr_u8(vget_low_u8(a), vget_high_u8(a))), 0) != 0;
-  }
 };
 
 }  // namespace

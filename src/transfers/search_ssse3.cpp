@@ -32,12 +32,9 @@ struct Ssse3 {
   // is set.
   static Reg look_up_byte(Table table, Reg a) { return look_up(table, a); }
   static std::uint64_t mask_of(Reg a) { return static_cast<std::uint32_t>(_mm_movemask_epi8(a)); }
+  // A byte not 0 plus 0x7f, saturated, has bit 7 set; 0 plus 0x7f has not.
   static std::uint64_t nonzero_mask_of(Reg a) {
-    return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128()))) &
-           0xffffu;
-  }
-  static bool any_set(Reg a) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) != 0xffff;
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_adds_epu8(a, _mm_set1_epi8(0x7f))));
   }
 };
 

@@ -18,7 +18,6 @@
 //                     or more, 0 or t[a & 15]
 //   mask_of(a)        kMaskBits bits per byte, set where the byte is 0xff
 //   nonzero_mask_of(a)   the same where the byte is not 0
-//   any_set(a)        whether a byte is not 0
 //
 // The searches have internal linkage, so no code built for one target is
 // shared with the program's code for another; each target's entry points,
@@ -98,32 +97,25 @@ typename V::Reg name_buckets(const Tables<V>& tables, const char* at) {
 }
 
 // Bit b (kMaskBits bits b * kMaskBits on) set where a name may start at
-// bytes + b, for the places of `kVectors` vectors. Most blocks of text hold
-// no such place, so the vectors are tested together before their masks are
-// made.
+// bytes + b, for the places of `kVectors` vectors.
 template <class V, bool kBytesUnder80, std::size_t kVectors>
 std::uint64_t name_places(const Tables<V>& tables, const char* bytes) {
-  typename V::Reg buckets[kVectors];
-  for (std::size_t i = 0; i < kVectors; ++i) {
-    buckets[i] = name_buckets<V, kBytesUnder80>(tables, bytes + i * V::kWidth);
-  }
-  if constexpr (kVectors > 1) {
-    typename V::Reg any = buckets[0];
-    for (std::size_t i = 1; i < kVectors; ++i) any = V::either(any, buckets[i]);
-    if (!V::any_set(any)) return 0;
-  }
   std::uint64_t places = 0;
   for (std::size_t i = 0; i < kVectors; ++i) {
-    places |= V::nonzero_mask_of(buckets[i]) << (i * V::kWidth * V::kMaskBits);
+    places |= V::nonzero_mask_of(name_buckets<V, kBytesUnder80>(tables, bytes + i * V::kWidth))
+              << (i * V::kWidth * V::kMaskBits);
   }
   return places;
 }
 
 // The places among `places` from `block` on where a name stands, last
-// first, go to `found` until it is full; whether it is.
+// first, go to `found` until it is full; whether it is. Inlined, so that
+// a place that only begins like a name costs no call, and the tables stay
+// in their registers.
 template <class V>
-bool note_names_among(const NameSearch& search, const char* text, std::size_t size,
-                      std::size_t block, std::uint64_t places, FoundPlaces& found) {
+[[gnu::always_inline]] inline bool note_names_among(const NameSearch& search, const char* text,
+                                                    std::size_t size, std::size_t block,
+                                                    std::uint64_t places, FoundPlaces& found) {
   while (places != 0) {
     const std::size_t place = highest_place<V>(places);
     if (some_name_at(search, text, size, block + place) && note_place(found, block + place)) {
@@ -147,11 +139,26 @@ std::size_t find_last_names(const NameSearch& search, const char* text, std::siz
   std::size_t to = size > kBeyond ? size - kBeyond : 0;
   if (note_names_portable(search, text, size, to, size, found)) return found.count;
   const Tables<V> tables = tables_of<V>(search);
-  for (; to >= kBlock; to -= kBlock) {
-    const std::size_t block = to - kBlock;
-    const std::uint64_t places = name_places<V, kBytesUnder80, kVectors>(tables, text + block);
-    if (places != 0 && note_names_among<V>(search, text, size, block, places, found)) {
-      return found.count;
+  // A stretch of blocks at a time: the blocks with places are listed without
+  // a branch, then looked at, since few blocks hold one and a branch on each
+  // block would mostly guess wrong where they do.
+  constexpr std::size_t kStretch = 32;
+  struct Listed {
+    std::size_t block;
+    std::uint64_t places;
+  } listed[kStretch];
+  while (to >= kBlock) {
+    const std::size_t blocks = to / kBlock < kStretch ? to / kBlock : kStretch;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < blocks; ++i) {
+      to -= kBlock;
+      listed[count] = {to, name_places<V, kBytesUnder80, kVectors>(tables, text + to)};
+      count += listed[count].places != 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (note_names_among<V>(search, text, size, listed[i].block, listed[i].places, found)) {
+        return found.count;
+      }
     }
   }
   for (; to >= V::kWidth; to -= V::kWidth) {
