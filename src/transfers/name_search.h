@@ -5,7 +5,8 @@
 //
 // The handle search looks at each place's first three bytes: a nibble
 // table per byte says which names may stand there (the Teddy method), and
-// only at such places is the whole handle compared. The line search checks
+// only at such places are a handle's first eight bytes compared, in one
+// step, and then, where they stand, the whole handle. The line search checks
 // three bytes of the resume line, the rarest in a sample of the log, and
 // compares the whole line only where all three stand.
 //
