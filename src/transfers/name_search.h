@@ -132,6 +132,12 @@ struct LineStartSearch {
 };
 
 LineStartSearch line_start_search(std::string_view bytes, std::string_view sample, SimdPath path);
+// Whether the three picked bytes stand at their places from `at` on, which
+// holds at least as many bytes as the search's.
+inline bool picked_bytes_stand(const LineStartSearch& search, const char* at) {
+  const auto [p0, p1, p2] = search.picked;
+  return at[p0] == search.bytes[p0] && at[p1] == search.bytes[p1] && at[p2] == search.bytes[p2];
+}
 // The first place at or after `from` where a line of `text` begins with the
 // bytes (a line begins at 0 and after each LF); npos when there is none.
 std::size_t find_line_start(const LineStartSearch& search, std::string_view text, std::size_t from);

@@ -313,65 +313,103 @@ SlotSet walk_line(LogScan& scan, std::string_view lines, std::size_t start, std:
 // The line ends that the vector code finds at a time.
 constexpr std::size_t kLineEndBatch = 512;
 
+// The lines of a batch of the walk line by line.
+struct LineBatch {
+  std::array<std::uint32_t, kLineEndBatch> ends{};  // each line's LF
+  // The lines picked: where each starts and ends, and the names of its time
+  // (null for a line without a time at its place).
+  std::array<std::uint32_t, kLineEndBatch> starts{};
+  std::array<std::uint32_t, kLineEndBatch> line_ends{};
+  std::array<const FewNames*, kLineEndBatch> names{};
+  std::array<std::uint32_t, kLineEndBatch> kept{};  // of those, the lines to look at closely
+};
+
+// What the walk looks up for each line's time.
+struct TimeTables {
+  const std::uint16_t* digit_pairs;  // see clock_value()
+  const std::uint8_t* search_at_time;
+  const SlotSet* slots_of_search;
+  const FewNames* few_at;  // by search
+};
+
+// Of the `count` lines from `start` on, those whose time fits an open slot's
+// call (or that have no time at its place), gathered without a branch on
+// each: on a board of regulars whether a line's time fits is a toss-up. A
+// function of its own, so that the loop keeps its state in registers. How
+// many there are.
+[[gnu::noinline]] std::size_t pick_lines_in_calls(const char* text, std::size_t start,
+                                                  std::size_t count, const TimeTables& tables,
+                                                  SlotSet open_slots, LineBatch& batch) {
+  const TimeTables t = tables;
+  std::size_t picked = 0;
+  for (std::size_t i = 0, from = start; i < count; from = batch.ends[i] + std::size_t{1}, ++i) {
+    const std::string_view line(text + from, batch.ends[i] - from);
+    const int time = clock_value(t.digit_pairs, line);
+    const bool timed = time >= 0;
+    const std::uint8_t search = t.search_at_time[timed ? time : 0];
+    batch.starts[picked] = static_cast<std::uint32_t>(from);
+    batch.line_ends[picked] = batch.ends[i];
+    batch.names[picked] = timed ? &t.few_at[search] : nullptr;
+    picked += static_cast<std::size_t>(!timed || (t.slots_of_search[search] & open_slots) != 0);
+  }
+  return picked;
+}
+
+// Of the `count` lines from `start` on, the first that is the resume line,
+// if any, becomes the region's. A line of its length is compared only where
+// the search's three rarest bytes stand in it.
+void look_for_resume_line_among(LogScan& scan, std::string_view lines, std::size_t start,
+                                std::size_t count, const LineBatch& batch, std::uint64_t offset) {
+  const LineStartSearch& search = *scan.resume_search;
+  const std::string_view resume_line = search.bytes;
+  for (std::size_t i = 0, from = start; i < count; from = batch.ends[i] + std::size_t{1}, ++i) {
+    if (may_be_resume_line(batch.ends[i] - from, resume_line.size()) &&
+        picked_bytes_stand(search, lines.data() + from) && line_at(lines, from) == resume_line) {
+      note_region_resume(scan, resume_point(lines, from, offset));
+      return;
+    }
+  }
+}
+
 // Every line of `lines`, first to last, its time first: for text where
 // nearly every line names a caller, so that the search for names would stop
 // at every line. A line whose time fits no open slot's call is passed over
 // at once; one whose time fits is searched only for the names of the slots
 // whose call holds it (by their first and last bytes, when they are few),
 // and only a line where one may stand is looked at closely. A later credit
-// overwrites an earlier one. The slots credited.
+// overwrites an earlier one. While the resume line is still to be found,
+// each line that may be it is compared with it: this walk then spares the
+// search for it. The slots credited.
 SlotSet credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t offset,
                           SlotSet open_slots) {
   const CreditPlan& plan = scan.plan;
   std::vector<FewNames> few(plan.searches_at_time.size());
   for (std::size_t i = 0; i < few.size(); ++i) few[i] = few_names(plan.searches_at_time[i]);
-  std::array<std::uint32_t, kLineEndBatch> ends{};
-  std::array<std::uint32_t, kLineEndBatch> starts{};
-  std::array<std::uint32_t, kLineEndBatch> line_ends{};
-  std::array<const FewNames*, kLineEndBatch> names{};
-  std::array<std::uint32_t, kLineEndBatch> kept{};
-  // While the resume line is still to be found, each line that may be it is
-  // compared with it: this walk then spares the search for it.
-  const std::size_t resume_length = scan.compare_in_walk ? scan.resume_search->bytes.size() : 0;
-  const bool compare = scan.compare_in_walk;
-  // Kept at hand, as the stores of the loop below might otherwise be taken
-  // to change them.
-  const std::uint16_t* const digit_pairs = plan.digit_pairs.data();
-  const std::uint8_t* const search_at_time = plan.search_at_time.data();
-  const SlotSet* const slots_of_search = plan.slots_of_search.data();
-  const FewNames* const few_at = few.data();
+  const TimeTables tables{plan.digit_pairs.data(), plan.search_at_time.data(),
+                          plan.slots_of_search.data(), few.data()};
+  LineBatch batch;
   SlotSet credited = 0;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t count = find_line_ends(plan.path, lines, start, ends.data(), kLineEndBatch);
-    // First the lines whose time fits an open slot's call (or that have no
-    // time at its place), gathered without a branch on each: on a board of
-    // regulars whether a line's time fits is a toss-up.
-    std::size_t picked = 0;
-    for (std::size_t i = 0, from = start; i < count; from = ends[i] + std::size_t{1}, ++i) {
-      const std::string_view line(lines.data() + from, ends[i] - from);
-      if (compare && may_be_resume_line(line.size(), resume_length) && !scan.found_in_region &&
-          line_at(lines, from) == scan.resume_search->bytes) {
-        note_region_resume(scan, resume_point(lines, from, offset));
-      }
-      const int time = clock_value(digit_pairs, line);
-      const bool timed = time >= 0;
-      const std::uint8_t search = search_at_time[timed ? time : 0];
-      starts[picked] = static_cast<std::uint32_t>(from);
-      line_ends[picked] = ends[i];
-      names[picked] = timed ? &few_at[search] : nullptr;
-      picked += static_cast<std::size_t>(!timed || (slots_of_search[search] & open_slots) != 0);
+    const std::size_t count =
+        find_line_ends(plan.path, lines, start, batch.ends.data(), kLineEndBatch);
+    if (scan.compare_in_walk && !scan.found_in_region) {
+      look_for_resume_line_among(scan, lines, start, count, batch, offset);
     }
-    // Then, of those, the lines that hold one of their time's names.
-    const std::size_t looked_at = lines_to_look_at(
-        plan.path, lines, starts.data(), line_ends.data(), names.data(), picked, kept.data());
+    const std::size_t picked =
+        pick_lines_in_calls(lines.data(), start, count, tables, open_slots, batch);
+    // Of those, the lines that hold one of their time's names.
+    const std::size_t looked_at =
+        lines_to_look_at(plan.path, lines, batch.starts.data(), batch.line_ends.data(),
+                         batch.names.data(), picked, batch.kept.data());
     for (std::size_t k = 0; k < looked_at; ++k) {
-      const std::uint32_t i = kept[k];
-      credited |= names[i] != nullptr && names[i]->count > 0
-                      ? credit_line_at(scan, lines, starts[i], open_slots, offset)
-                      : walk_line(scan, lines, starts[i], line_ends[i], open_slots, offset);
+      const std::uint32_t i = batch.kept[k];
+      credited |=
+          batch.names[i] != nullptr && batch.names[i]->count > 0
+              ? credit_line_at(scan, lines, batch.starts[i], open_slots, offset)
+              : walk_line(scan, lines, batch.starts[i], batch.line_ends[i], open_slots, offset);
     }
-    if (count > 0) start = ends[count - 1] + std::size_t{1};
+    if (count > 0) start = batch.ends[count - 1] + std::size_t{1};
     if (count == kLineEndBatch) continue;
     if (start < lines.size())
       credited |= walk_line(scan, lines, start, lines.size(), open_slots, offset);

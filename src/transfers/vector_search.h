@@ -260,12 +260,12 @@ bool may_hold_name(const char* text, std::size_t size, const char* name, std::si
   if (places < V::kWidth) return may_hold_name_portable(text, size, name, length);
   const typename V::Reg first = V::splat(static_cast<std::uint8_t>(name[0] | 0x20));
   const typename V::Reg last = V::splat(static_cast<std::uint8_t>(name[length - 1] | 0x20));
-  std::uint64_t found = 0;
-  std::size_t at = 0;
-  for (; at + V::kWidth < places && found == 0; at += V::kWidth) {
-    found = first_and_last_bytes<V>(text, at, length, first, last);
+  // A return from the loop, not a second condition in it: with one, GCC
+  // kept the loop's flags in memory.
+  for (std::size_t at = 0; at + V::kWidth < places; at += V::kWidth) {
+    if (first_and_last_bytes<V>(text, at, length, first, last) != 0) return true;
   }
-  return found != 0 || first_and_last_bytes<V>(text, places - V::kWidth, length, first, last) != 0;
+  return first_and_last_bytes<V>(text, places - V::kWidth, length, first, last) != 0;
 }
 
 template <class V>
