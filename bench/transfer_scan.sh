@@ -8,8 +8,9 @@
 #             and then credited from its first line;
 #   found:    the resume lines lie near the end of each log.
 # Each run is paired with `wc -l` over the same files; the ratio is the
-# median of RUNS (default 5) pairs of the program's time to wc's. The peak
-# memory of one more run comes from /usr/bin/time -v. The same is timed for
+# median of RUNS (default 15) pairs of the program's time to wc's (with 5,
+# single cases moved by up to a quarter between runs on a shared machine).
+# The peak memory of one more run comes from /usr/bin/time -v. The same is timed for
 # a reference build of an earlier commit (REFERENCE, default 589cb9b, the
 # code before the scan took its present form; "before"), and every path's
 # bulletin and history file must be byte for byte the reference's.
@@ -21,7 +22,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${BUILD_DIR:-$top/build-bench}")  # an existing build directory is used as it is
 log_sizes=${LOG_MIB:-20 100}
 workloads=${WORKLOADS:-W1 W2 W3 W4 W5}
-runs=${RUNS:-5}
+runs=${RUNS:-15}
 reference=${REFERENCE:-589cb9b}
 
 "$top/scripts/need-packages.sh" cmake g++ time strace git
