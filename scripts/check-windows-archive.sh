@@ -116,13 +116,20 @@ for side in linux windows; do
   "$linux/tools/make_sample_host" "$work/$side/home"
 done
 (cd "$work/linux/current" && pcexpress="$work/linux/home" "$linux/src/last10ca")
-(cd "$work/windows/current" && pcexpress="Z:$work/windows/home" timeout 300 wine "$work/unpacked/$exe") ||
-  fail "$exe failed on the sample board"
+code=0
+(cd "$work/windows/current" && pcexpress="Z:$work/windows/home" timeout -k 10 120 wine "$work/unpacked/$exe") ||
+  code=$?
+if [ $code -eq 124 ] || [ $code -eq 137 ]; then
+  fail "HUNG: $exe under Wine did not end within 120 s on the sample board"
+elif [ $code -ne 0 ]; then
+  fail "$exe failed on the sample board (exit $code)"
+fi
 cmp "$work/linux/current/LAST10CA.ANS" "$work/windows/current/LAST10CA.ANS" ||
   fail "$exe wrote another bulletin than the Linux build"
 cmp "$work/linux/home/last10ca.dat" "$work/windows/home/last10ca.dat" ||
   fail "$exe wrote another history file than the Linux build"
-version_line=$(timeout 60 wine "$work/unpacked/$exe" --version | tr -d '\r') || true
+version_line=$(timeout -k 10 60 wine "$work/unpacked/$exe" --version | tr -d '\r') ||
+  fail "$exe --version under Wine failed or hung (60 s)"
 [ "$version_line" = "last10ca $version" ] || fail "$exe --version says '$version_line'"
 
 if [ "$failures" -ne 0 ]; then

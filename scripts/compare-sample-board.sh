@@ -14,11 +14,13 @@
 # the other build's program, e.g. qemu-arm build-armhf/src/last10ca.
 # faketime sets the clock; file times stay real, or Wine would take its
 # prefix for outdated and rebuild it. With CLOCK=real (for a program that
-# cannot run under faketime, such as a 32-bit Windows build under Wine, which
-# libfaketime's i386 build keeps from ever starting) both builds take the
+# must not run under faketime, such as a Windows build under Wine, which
+# libfaketime can keep from ever starting) both builds take the
 # real date instead: the first run is today's, and the next day's run is
 # today's too, after the history file on both boards has been dated back to
 # yesterday, so that each build rolls its totals over to a new day alike.
+# A run of the other build that has not ended after RUN_TIMEOUT seconds (300
+# by default) is ended and fails the comparison, named as hung.
 set -euo pipefail
 [ $# -ge 4 ] || { echo "usage: $0 DIR X86_64_BUILD HOME_PREFIX COMMAND..." >&2; exit 2; }
 compare=$1
@@ -48,11 +50,19 @@ run_native() {
   (cd "$compare/native/current" &&
     pcexpress="$compare/native/home" "${clock_command[@]}" "$native/src/last10ca")
 }
+run_timeout=${RUN_TIMEOUT:-300}
 run_other() {
+  local code=0
   clock_of "$1"
   shift
   (cd "$compare/other/current" &&
-    pcexpress="$home_prefix$compare/other/home" timeout 300 "${clock_command[@]}" "$@")
+    pcexpress="$home_prefix$compare/other/home" timeout -k 10 "$run_timeout" \
+      "${clock_command[@]}" "$@") || code=$?
+  if [ $code -eq 124 ] || [ $code -eq 137 ]; then
+    echo "HUNG: ${clock_command[*]} $* did not end within $run_timeout s" >&2
+    exit 1
+  fi
+  return $code
 }
 # Line 10 of the history file is the date of its totals of today.
 date_history_back_a_day() {

@@ -11,8 +11,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 architectures=(arm64 armhf)
 [ $# -eq 0 ] || architectures=("$@")
-"$top/scripts/need-packages.sh" cmake make g++ g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
-  qemu-user googletest faketime dpkg-dev man-db systemd
+"$top/scripts/need-packages.sh" @build g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user \
+  @test-programs
 
 native="$top/build-x86-64"
 cmake -S "$top" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
@@ -33,7 +33,7 @@ for architecture in "${architectures[@]}"; do
   echo "=== $architecture: the sample board against the x86-64 build"
   "$top/scripts/compare-sample-board.sh" "$build/compare" "$native" "" "$qemu" "$build/src/last10ca"
   echo "=== $architecture: the test programs under $qemu"
-  (cd "$build" && ctest --output-on-failure -j"${JOBS:-$(nproc)}")
+  (cd "$build" && ctest --output-on-failure --timeout 1200 -j"${JOBS:-$(nproc)}")
   rm -f "$build"/last10ca_*.deb
   (cd "$build" && cpack -G DEB >/dev/null)
   for deb in "$build"/last10ca_*_"$architecture".deb; do

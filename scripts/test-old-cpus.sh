@@ -10,7 +10,7 @@
 # the date through qemu-x86_64), so a run across midnight may differ.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/need-packages.sh" cmake make g++ qemu-user googletest libgtest-dev
+"$top/scripts/need-packages.sh" @build qemu-user @test-programs
 native="$top/build-old-cpus"
 cmake -S "$top" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLAST10CA_WERROR="${LAST10CA_WERROR:-OFF}" >/dev/null

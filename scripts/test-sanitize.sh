@@ -7,8 +7,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${LAST10CA_SANITIZE_BUILD:-$top/build-sanitize}
-"$top/scripts/need-packages.sh" cmake make g++ googletest libgtest-dev libvterm-dev pkg-config dosbox nasm \
-  faketime util-linux dpkg-dev man-db systemd strace time
+"$top/scripts/need-packages.sh" @build @test-programs
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAST10CA_SANITIZE=ON \
   -DLAST10CA_WERROR="${LAST10CA_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)"

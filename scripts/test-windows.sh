@@ -9,14 +9,18 @@
 # scripts/check-windows-archive.sh unpacks and checks.
 # Each build has its own Wine prefix inside its directory (a 32-bit one for
 # win32). The Linux build for the comparisons goes to build-windows-linux/.
+# No Wine process ever runs under faketime: on some machines Wine under
+# libfaketime hangs at its start, 64-bit and 32-bit alike, so both builds
+# are compared at the real date, their next day given by a history file
+# dated yesterday. Every Wine step is bounded: one that hangs fails within
+# minutes, naming what hung.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 targets=(win64 win32)
 [ $# -eq 0 ] || targets=("$@")
 jobs=${JOBS:-$(nproc)}
-"$top/scripts/need-packages.sh" cmake make g++ g++-mingw-w64-x86-64-posix \
-  g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 googletest \
-  wine wine64 faketime unzip
+"$top/scripts/need-packages.sh" @build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix \
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 unzip @test-programs
 if [[ " ${targets[*]} " == *" win32 "* ]]; then
   # Debian's 32-bit Wine comes from the i386 architecture.
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -39,13 +43,22 @@ cmake --build "$linux" -j"$jobs" --target last10ca make_sample_host >/dev/null
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# bounded SECONDS WHAT COMMAND...: runs COMMAND; when it has not ended after
+# SECONDS, ends it and fails, naming WHAT.
+bounded() {
+  local seconds=$1 what=$2 code=0
+  shift 2
+  timeout -k 10 "$seconds" "$@" || code=$?
+  if [ $code -eq 124 ] || [ $code -eq 137 ]; then
+    echo "HUNG: $what did not end within $seconds s ($*)" >&2
+    exit 1
+  fi
+  return $code
+}
 for target in "${targets[@]}"; do
   case $target in
-    win64) build="$top/build-windows" winearch=win64 clock=faked ;;
-    # libfaketime's i386 build hangs every 32-bit process in its start-up
-    # (wineserver32 --version included): the 32-bit build is compared at
-    # the real date, its next day given by a history file dated yesterday.
-    win32) build="$top/build-windows-i686" winearch=win32 clock=real ;;
+    win64) build="$top/build-windows" winearch=win64 ;;
+    win32) build="$top/build-windows-i686" winearch=win32 ;;
     *) echo "usage: $0 [win64|win32]..." >&2 && exit 2 ;;
   esac
   echo "=== $target: building (Release)"
@@ -57,15 +70,17 @@ for target in "${targets[@]}"; do
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "=== $target: creating the Wine prefix $WINEPREFIX (takes a while the first time)"
   fi
-  wineboot --init >/dev/null 2>&1
-  wineserver -w
+  bounded 600 "wineboot --init of $WINEPREFIX" wineboot --init >/dev/null 2>&1
+  bounded 300 "wineserver -w after wineboot" wineserver -w
+  bounded 120 "$target: last10ca.exe --version under Wine" wine "$build/src/last10ca.exe" --version
 
   echo "=== $target: the sample board against the Linux build"
-  CLOCK=$clock "$top/scripts/compare-sample-board.sh" "$build/compare" "$linux" Z: \
+  CLOCK=real RUN_TIMEOUT=120 "$top/scripts/compare-sample-board.sh" "$build/compare" "$linux" Z: \
     wine "$build/src/last10ca.exe"
 
   echo "=== $target: the test programs under Wine"
-  (cd "$build" && ctest --output-on-failure -j"$jobs")
+  # ctest names a test program that hangs past its limit.
+  (cd "$build" && ctest --output-on-failure --timeout 600 -j"$jobs")
 
   echo "=== $target: the release archive"
   rm -f "$build"/last10ca-*.zip

@@ -203,7 +203,8 @@ TEST(CreditRulesLines, EndAtLfWithoutCrAndAreCutToTheLongestLine) {
   EXPECT_EQ(last10ca::line_at("ab\r\ncd", 4), "cd");
   EXPECT_EQ(last10ca::line_at("ab\r", 0), "ab\r");
   EXPECT_EQ(last10ca::line_at("ab\r\r\n", 0), "ab\r");
-  const std::string long_line = std::string(last10ca::kLongestLine, 'x') + "yz\r\n";
+  std::string long_line(last10ca::kLongestLine, 'x');
+  long_line += "yz\r\n";
   EXPECT_EQ(last10ca::line_at(long_line, 0), std::string(32767, 'x'));
 }
 
