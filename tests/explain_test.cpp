@@ -63,9 +63,10 @@ std::map<std::string, FileState> snapshot(const fs::path& directory) {
 struct Board {
   TempDir home;
   TempDir current;
+  std::string pcexpress = home.str();
 
   RunResult run(const std::string& prefix, const std::vector<std::string>& arguments = {}) const {
-    return run_last10ca(current.str(), home.str().c_str(), prefix, arguments);
+    return run_last10ca(current.str(), pcexpress.c_str(), prefix, arguments);
   }
 
   // The explaining run, checked to change nothing, and then a normal run of
@@ -257,6 +258,66 @@ TEST(Explain, RowsWithoutCreditSayWhyAndMissingFilesStayMissing) {
 #endif
   // The normal run after it has created the missing BBS.DAT.
   EXPECT_TRUE(fs::exists(board.home / "BBS.DAT"));
+}
+
+// Joe's call on node 1, from 10:00 to 10:30, with an upload: one record.
+std::string joe_record() {
+  return record_bytes(caller_record(caller("Joe", "10:00", "10:30", true, false)));
+}
+
+// The explaining run writes nothing and reads each file as the run reads
+// it: the scratch file is never made (so the sysop's own file of that name
+// stays), a missing host file is not created, a caller log is counted in
+// whole records, a byte 26 ends pcexpress's value, and a last line that
+// ends in a CR without a LF keeps that CR as the run keeps it (the figure
+// then ends a byte later: 1800 and a blank give "800 ").
+TEST(Explain, ReadsTheBoardAsARunReadsItAndWritesNothing) {
+  const std::string joe_line = "12-22-2026 10:05 joe up X.ZIP conf:1 1800 cps";
+  struct Case {
+    const char* what;
+    void (*prepare)(Board&, const std::string& joe_line);
+    const char* reported;  // a part of the report
+    const char* shown;     // a part of the bulletin that the run then writes
+  };
+  const Case cases[] = {
+      {"the sysop's own PCEPATH.BAT",
+       [](Board& board, const std::string& line) {
+         write_bytes(board.current / "PCEPATH.BAT", "@echo the sysop's own\r\n");
+         write_bytes(board.home / "LASTCALL.DAT", joe_record());
+         write_bytes(board.home / "UDLOG1.TXT", line + "\r\n");
+       },
+       "credited: UDLOG1.TXT line 1, cps \"1800\"", "1800"},
+      {"no LASTCALL.DAT and no BBS.DAT", [](Board&, const std::string&) {},
+       "(slot 1): placeholder row", "ZoPpA"},
+      {"a caller log of one record and a byte",
+       [](Board& board, const std::string& line) {
+         write_bytes(board.home / "LASTCALL.DAT", joe_record() + "x");
+         write_bytes(board.home / "UDLOG1.TXT", line + "\r\n");
+       },
+       "(slot 2): placeholder row", "1800"},
+      {"a byte 26 in pcexpress",
+       [](Board& board, const std::string& line) {
+         board.pcexpress = board.home.str() + "\x1a" + "/no/such/board";
+         write_bytes(board.home / "LASTCALL.DAT", joe_record());
+         write_bytes(board.home / "UDLOG1.TXT", line + "\r\n");
+       },
+       "credited: UDLOG1.TXT line 1, cps \"1800\"", "1800"},
+      {"a last line ending in a CR without a LF",
+       [](Board& board, const std::string& line) {
+         write_bytes(board.home / "LASTCALL.DAT", joe_record());
+         write_bytes(board.home / "UDLOG1.TXT", line + "\r");
+       },
+       "credited: UDLOG1.TXT line 1, cps \"800 \"", "800 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    c.prepare(board, joe_line);
+    const RunResult result = board.explain_then_run(kOnDecember22);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_NE(result.output.find(c.reported), std::string::npos) << result.output;
+    EXPECT_NE(read_bytes(board.current / "LAST10CA.ANS").find(c.shown), std::string::npos);
+  }
 }
 
 // The last line of a report's output, the error line of a failing run.

@@ -787,6 +787,173 @@ TEST(TransferLogName, IsUdlogNodeDotTxtInTheHomeDirectory) {
   EXPECT_EQ(last10ca::transfer_log_name("C:\\PCE\\", 0), "C:\\PCE\\UDLOG0.TXT");
 }
 
+// --- read edges and the walk line by line ------------------------------------
+// The log is read a MiB at a time from its end backwards. On a board of
+// regulars (nearly every line names a caller outside his call) each block
+// goes line by line; once a later block went so, the walk of the next one
+// also compares each line with the resume line.
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Joe, a regular, outside his call (10:00 to 10:30).
+std::string regular_line(int number) {
+  return transfer_line("11:" + std::to_string(10 + number % 50), "joe up", "9999");
+}
+
+// Regular lines, each ended by `line_end`, until the text reaches `size` bytes.
+void add_regulars_until(std::string& log, std::size_t size, const std::string& line_end) {
+  for (int number = 0; log.size() < size; ++number) log += regular_line(number) + line_end;
+}
+
+void seat_joe_and_ann_in_calls(WorkingState& state) {
+  state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
+  state.callers[2] = caller("Ann", "10:00", "10:30", kYes, kNo);
+}
+
+// A log of regulars of 1.5 MiB: Joe's line within his call first, the resume
+// line half a MiB in, then Ann's line near the end. The walk of the last
+// block finds no resume line; that of the first must find it among its CR LF
+// lines (each a byte longer than the line it holds), so that Joe's line
+// before it is not credited.
+TEST(TransferScanWalk, FindsTheResumeLineAmongCrLfLinesOfABlockBeforeAWalkedOne) {
+  const std::string resume = transfer_line("12:00", "bob up", "7777");
+  std::string log = transfer_line("10:05", "joe up", "1111") + "\r\n";
+  add_regulars_until(log, kMiB / 2, "\r\n");
+  log += resume + "\r\n";
+  add_regulars_until(log, kMiB + kMiB / 2 - 4096, "\r\n");
+  log += transfer_line("10:06", "ann up", "2222") + "\r\n";
+  add_regulars_until(log, kMiB + kMiB / 2, "\r\n");
+  for (const bool with_resume_line : {true, false}) {
+    SCOPED_TRACE(with_resume_line ? "resume line in the log" : "no resume line");
+    Board board;
+    seat_joe_and_ann_in_calls(board.state);
+    board.state.resume_lines[1] = with_resume_line ? resume : "gone";
+    board.log(1, log);
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).cps, with_resume_line ? "----" : "1111");
+    EXPECT_EQ(board.row(2).cps, "2222");
+  }
+}
+
+// A resume line that ends in a CR is the text of a log line only where that
+// line keeps the CR before its CR LF: the CR before a LF is not part of the
+// line, so Bob's line with CR LF or a lone LF is one byte shorter. Each log
+// holds Ann's line before Bob's and Joe's after it; in a log of regulars
+// Bob's line stands where the walk of the first block must compare it.
+TEST(TransferScanWalk, ResumeLineEndingInACrMatchesOnlyALineThatKeepsTheCr) {
+  const std::string resume = kBob + "\r";
+  struct Case {
+    const char* what;
+    std::string bob;  // Bob's line in the log, with its line end
+    bool found;
+    const char* bob_cps;  // with the CR kept, the figure ends one byte later
+  };
+  const std::vector<Case> cases{
+      {"CR kept before CR LF", resume + "\r\n", true, "222 "},
+      {"CR LF", kBob + "\r\n", false, "2222"},
+      {"LF", kBob + "\n", false, "2222"},
+  };
+  for (const bool regulars : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (regulars ? ", among regulars" : ", short log"));
+      std::string log = kAnn + "\r\n";
+      if (regulars) add_regulars_until(log, kMiB / 2, "\r\n");
+      log += c.bob;
+      if (regulars) add_regulars_until(log, kMiB + kMiB / 2, "\r\n");
+      log += kJoe + "\r\n";
+      Board board;
+      seat_ann_bob_joe(board.state);
+      board.state.resume_lines[2] = resume;
+      board.log(2, log);
+
+      board.scan();
+
+      EXPECT_EQ(board.row(2).cps, c.found ? "----" : "1111");
+      EXPECT_EQ(board.row(3).cps, c.bob_cps);
+      EXPECT_EQ(board.row(1).cps, "3333");
+    }
+  }
+}
+
+// Among regulars, a line whose hour is written " 9" has no four digits at
+// the time's place; its time is still 9:05, within Joe's call.
+TEST(TransferScanWalk, CreditsALineWhoseTimeHasABlankForItsFirstDigit) {
+  const std::string odd_time = "05-16-1995  9:05:07 joe up GAME.ZIP 123456 conf:1 4444 cps";
+  for (const std::string line_end : {"\r\n", "\n"}) {
+    std::string log;
+    add_regulars_until(log, 64 * 1024, line_end);
+    log += odd_time + line_end;
+    add_regulars_until(log, 128 * 1024, line_end);
+    Board board;
+    board.state.callers[1] = caller("Joe", "09:00", "09:30", kYes, kNo);
+    board.log(7, log);
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).cps, "4444");
+    EXPECT_EQ(board.row(1).last_transfer_line, odd_time);
+  }
+}
+
+// Filler lines up to exactly `size` bytes, the last one padded with x.
+void add_filler_to_exactly(std::string& log, std::size_t size) {
+  for (int number = 0; log.size() + 200 < size; ++number) log += filler_line(number) + "\r\n";
+  log += std::string(size - log.size() - 2, 'x') + "\r\n";
+}
+
+// Joe's line of 32,766 bytes and CR LF starts right at the edge of the first
+// MiB: with its CR it is one byte longer than the longest line, and still
+// whole, so the CR is not part of it.
+TEST(TransferScanReadEdge, LineOfTheLongestLengthWithItsCrAtAReadEdgeIsWhole) {
+  const std::string joe_line = joe_line_of(32766);
+  for (const std::size_t edge : {kMiB, 2 * kMiB}) {
+    SCOPED_TRACE(edge);
+    std::string log = kAnn + "\r\n";
+    add_filler_to_exactly(log, edge);
+    log += joe_line + "\r\n" + kBob + "\r\n";
+    Board board;
+    seat_ann_bob_joe(board.state);
+    board.state.callers[1] = caller("Joe", "10:00", "10:30", kYes, kNo);
+    board.log(4, log);
+
+    board.scan();
+
+    EXPECT_EQ(board.row(1).last_transfer_line, joe_line);
+    EXPECT_EQ(board.row(1).cps, "1234");
+    EXPECT_EQ(board.row(2).cps, "1111");
+    EXPECT_EQ(board.row(3).cps, "2222");
+  }
+}
+
+// Joe's line of 40,000 bytes runs across the edge of the first MiB, with its
+// first 32,767 bytes before the edge, on both sides of it, or mostly after
+// it: cut to those bytes, it is the resume line, so Ann's line before it is
+// not credited.
+TEST(TransferScanReadEdge, LineCutAcrossAReadEdgeIsFoundAsResumeLine) {
+  const std::string long_line = long_joe_line(40000);
+  for (const std::size_t before_edge : {std::size_t{35000}, std::size_t{20000}, std::size_t{100}}) {
+    for (const char* line_end : {"\r\n", "\n"}) {
+      SCOPED_TRACE("line starts " + std::to_string(before_edge) + " bytes before the edge");
+      std::string log = kAnn + "\r\n";
+      add_filler_to_exactly(log, kMiB - before_edge);
+      log += long_line + line_end + kBob + line_end;
+      Board board;
+      seat_ann_bob_joe(board.state);
+      board.state.resume_lines[3] = long_line.substr(0, 32767);
+      board.log(3, log);
+
+      board.scan();
+
+      EXPECT_EQ(board.row(2).cps, "----");
+      EXPECT_EQ(board.row(1).cps, "1234");
+      EXPECT_EQ(board.row(3).cps, "2222");
+      EXPECT_EQ(board.state.resume_lines[3], long_line.substr(0, 32767));
+    }
+  }
+}
+
 // --- the real program, two runs ----------------------------------------------
 
 // One caller log record: Joe on node 1 from 10:00 to 10:30, uploaded.
