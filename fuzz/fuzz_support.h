@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bulletin_checks.h"
-#include "platform/error.h"
-#include "run/state.h"
+#include "core/error.h"
+#include "core/state.h"
 
 namespace fuzzing {
 

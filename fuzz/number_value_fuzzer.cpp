@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/text.h"
 #include "fuzz_support.h"
-#include "platform/text.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "bulletin/bulletin.h"
 #include "callerlog/callerlog.h"
+#include "core/text.h"
 #include "fuzz_support.h"
-#include "platform/text.h"
 #include "run/run.h"
 #include "transfers/credit_walk.h"
 #include "transfers/name_search.h"

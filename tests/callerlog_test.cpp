@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "support/caller_record.h"
 #include "support/temp_dir.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
+#include "core/state.h"
 #include "run/run.h"
-#include "run/state.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "platform/platform.h"
 #include "run/run.h"
-#include "run/state.h"
 #include "support/temp_dir.h"
 #include "transfers/name_search.h"
 #include "transfers/transfers.h"
@@ -78,7 +78,7 @@ std::string generated_line(Generator& generator, const WorkingState& state) {
   line += generator.pick(kMarkers) + generator.pick(kSpellings) + " FILE.ZIP";
   if (!generator.one_in(10)) line += " conf:" + std::to_string(generator.below(3));
   line += " " + std::to_string(generator.below(40000)) + " cps";
-  if (generator.one_in(200)) line += std::string(platform::kLongestLine, 'x');
+  if (generator.one_in(200)) line += std::string(kLongestLine, 'x');
   return line;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/state.h"
+#include "core/state.h"
 #include "support/temp_dir.h"
 #include "transfers/transfers.h"
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
+#include "core/error.h"
 #include "history/history.h"
-#include "platform/error.h"
 #include "run/run.h"
 #include "support/caller_record.h"
 #include "support/run_binary.h"

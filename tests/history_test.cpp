@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
-#include "run/state.h"
+#include "core/error.h"
+#include "core/state.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/platform.h"
 #include "support/as_other_user.h"
 #include "support/temp_dir.h"
@@ -23,7 +23,7 @@ using testing_support::ScopedEnvironment;
 using testing_support::TempDir;
 
 std::string looked_up(const char* value) {
-  platform::Names names;
+  Names names;
   ScopedEnvironment variable("pcexpress", value);
   return look_up_home_directory(names);
 }
@@ -51,7 +51,7 @@ TEST(HomeDirectory, ValueBecomesAnUpperCaseDirectoryText) {
 }
 
 TEST(HomeDirectory, VariableNameMatchesLikeDosSet) {
-  platform::Names names;
+  Names names;
   TempDir dir;
   ScopedCurrentDirectory here(dir.path);
   ScopedEnvironment lower("pcexpress", nullptr);
@@ -94,7 +94,7 @@ TEST(HomeDirectory, UnsetOrBlankVariableEndsTheRun) {
 }
 
 TEST(HomeDirectory, OnlyTheProgramsOwnLineIsCarriedOut) {
-  platform::Names names;
+  Names names;
   TempDir dir;
   ScopedCurrentDirectory here(dir.path);
   ScopedEnvironment variable("pcexpress", "c:\\pce");
@@ -115,7 +115,7 @@ TEST(HomeDirectory, OnlyTheProgramsOwnLineIsCarriedOut) {
 }
 
 TEST(HomeDirectory, ALineOfTheProgramsWritesOnlyIntoTheBatchFile) {
-  platform::Names names;
+  Names names;
   TempDir dir;
   ScopedCurrentDirectory here(dir.path);
   platform::ScratchFile batch = platform::create_scratch_file(names, kBatchFileName);
@@ -168,7 +168,7 @@ TEST(HomeDirectory, StaleLowerCaseBatchFileIsNeitherReadNorDeleted) {
 }
 
 TEST(HomeDirectory, FailingWriteOfTheBatchFileLeavesNoFile) {
-  platform::Names names;
+  Names names;
   TempDir dir;
   ScopedCurrentDirectory here(dir.path);
   // File-size limits of 0 and 31 bytes fail the batch line (32 bytes); 32

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "../fuzz/bulletin_checks.h"
-#include "platform/error.h"
-#include "platform/text.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "support/caller_record.h"
 #include "support/expected_bulletin.h"
 #include "support/run_binary.h"

@@ -10,9 +10,9 @@
 
 #include <csignal>
 
-#include "platform/error.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "support/as_other_user.h"
 #include "support/temp_dir.h"
 
@@ -134,7 +134,7 @@ TEST(TextHelpers, UpperCaseTrimAndControlBytes) {
 }
 
 TEST(DosNames, ResolveCaseInsensitivelyWithEitherSeparator) {
-  platform::Names names;
+  Names names;
   TempDir dir;
   std::filesystem::create_directories(dir / "srv" / "bbs" / "pce");
   write_bytes(dir / "srv" / "bbs" / "pce" / "lastcall.dat", "calls");
@@ -149,7 +149,7 @@ TEST(DosNames, ResolveCaseInsensitivelyWithEitherSeparator) {
 }
 
 TEST(DosNames, ExactSpellingWinsAndNewFilesGetTheProgramsSpelling) {
-  platform::Names names;
+  Names names;
   TempDir dir;
   write_bytes(dir / "Last10ca.dat", "other");
   write_bytes(dir / "last10ca.dat", "exact");
@@ -163,7 +163,7 @@ TEST(DosNames, ExactSpellingWinsAndNewFilesGetTheProgramsSpelling) {
 // is still found under another spelling, and one it deletes is gone.
 TEST(DosNames, RememberedNamesFollowTheProgramsOwnFiles) {
   TempDir dir;
-  platform::Names names;
+  Names names;
   EXPECT_FALSE(platform::file_exists(names, dir.home() + "scratch.bat"));
   platform::replace_file(names, dir.home() + "SCRATCH.BAT", "line\r\n");
   EXPECT_TRUE(platform::file_exists(names, dir.home() + "scratch.bat"));
@@ -182,27 +182,27 @@ TEST(DosNames, RememberedNamesFollowTheProgramsOwnFiles) {
 TEST(DosNames, MissingFileAndMissingDirectoryHaveTheirNames) {
   TempDir dir;
   auto open_text = [](const std::string& name) {
-    platform::Names names;
+    Names names;
     platform::open_text(names, name);
   };
   EXPECT_EQ(error_name_of(open_text, dir.home() + "NOFILE.TXT"), kFileNotFound);
   EXPECT_EQ(error_name_of(open_text, dir.home() + "NODIR\\NOFILE.TXT"), kPathNotFound);
   auto open_binary = [](const std::string& name) {
-    platform::Names names;
+    Names names;
     platform::open_binary(names, name);
   };
   EXPECT_EQ(error_name_of(open_binary, dir.home() + "NODIR\\BBS.DAT"), kPathNotFound);
   write_bytes(dir / "plain", "x");
   EXPECT_EQ(error_name_of(open_binary, dir.home() + "plain\\BBS.DAT"), kPathNotFound);
   auto remove = [](const std::string& name) {
-    platform::Names names;
+    Names names;
     platform::delete_file(names, name);
   };
   EXPECT_EQ(error_name_of(remove, dir.home() + "NOFILE.TXT"), kFileNotFound);
 }
 
 TEST(BinaryFiles, MissingFileIsCreatedEmptyAndBytesPastTheEndReadAsZero) {
-  platform::Names names;
+  Names names;
   TempDir dir;
   {
     platform::BinaryFile file = platform::open_binary(names, dir.home() + "BBS.DAT");
@@ -219,7 +219,7 @@ TEST(BinaryFiles, MissingFileIsCreatedEmptyAndBytesPastTheEndReadAsZero) {
 }
 
 std::vector<std::string> all_lines(const std::string& content) {
-  platform::Names names;
+  Names names;
   TempDir dir;
   write_bytes(dir / "T.TXT", content);
   platform::TextFile file = platform::open_text(names, dir.home() + "T.TXT");
@@ -282,7 +282,7 @@ TEST(TextFiles, LongLinesAreCutToTheirFirst32767Bytes) {
 
 #ifndef _WIN32
 TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
-  platform::Names names;
+  Names names;
   TempDir dir;
   std::string old_content(1000, 'o');
   write_bytes(dir / "LAST10CA.ANS", old_content);
@@ -318,7 +318,7 @@ fs::perms mode_of_new_files() {
 }
 
 TEST(ReplaceFile, TakesOverOnlyThePermissionBitsOfARegularFile) {
-  platform::Names names;
+  Names names;
   using fs::perms;
   struct Case {
     perms old_mode;
@@ -347,7 +347,7 @@ TEST(ReplaceFile, TakesOverOnlyThePermissionBitsOfARegularFile) {
 // A link planted at the name must not lend its target's mode, nor lead the
 // write anywhere: the link itself is replaced by a new file.
 TEST(ReplaceFile, LinkIsReplacedByANewFileAndItsTargetKept) {
-  platform::Names names;
+  Names names;
   TempDir elsewhere;
   write_bytes(elsewhere / "setuid-program", "a program");
   fs::permissions(elsewhere / "setuid-program", fs::perms::set_uid | static_cast<fs::perms>(0755));
@@ -369,7 +369,7 @@ TEST(ReplaceFile, LinkIsReplacedByANewFileAndItsTargetKept) {
 // Where the runner may not give the file that group, the replace goes
 // through with the runner's own.
 TEST(ReplaceFile, KeepsTheGroupWhereTheRunnerMaySetIt) {
-  platform::Names names;
+  Names names;
   constexpr gid_t kOtherGroup = 65534;  // nogroup: neither root's nor the test's own
   if (geteuid() == 0) {
     TempDir dir;
@@ -403,12 +403,12 @@ TEST(ReplaceFile, KeepsTheGroupWhereTheRunnerMaySetIt) {
 }
 
 TEST(BinaryFiles, MissingFileIsNotCreatedThroughALink) {
-  platform::Names names;
+  Names names;
   TempDir elsewhere;
   TempDir dir;
   fs::create_symlink(elsewhere / "created", dir / "LASTCALL.DAT");
   auto open_binary = [](const std::string& name) {
-    platform::Names names;
+    Names names;
     platform::open_binary(names, name);
   };
   EXPECT_EQ(error_name_of(open_binary, dir.home() + "LASTCALL.DAT"), kAccessError);
@@ -425,9 +425,9 @@ TEST(LeftTemporaryFiles, OnlyThoseThatNoLiveRunHoldsAreRemoved) {
   testing_support::ScopedCurrentDirectory here(dir.path);
   const std::vector<std::string> abandoned = {".LAST10CA.ANS.aB3xY9", ".LAST10CA.ANS.000000",
                                               ".PCEPATH.BAT.Zz09aQ"};
-  const std::vector<std::string> other_forms = {
-      ".LAST10CA.ANS.toolong", ".LAST10CA.ANS.ab-c12", "LAST10CA.ANS.abcdef",
-      ".LAST10CA.ANSabcdefg",  ".OTHER.ANS.abcdef",    ".PCEPATH.BAT.abc"};
+  const std::vector<std::string> other_forms = {".LAST10CA.ANS.toolong", ".LAST10CA.ANS.ab-c12",
+                                                "LAST10CA.ANS.abcdef",   ".LAST10CA.ANSabcdefg",
+                                                ".OTHER.ANS.abcdef",     ".PCEPATH.BAT.abc"};
   for (const std::string& name : abandoned) write_bytes(dir / name, "left");
   for (const std::string& name : other_forms) write_bytes(dir / name, "other");
   write_bytes(dir / ".LAST10CA.ANS.held01", "held");
@@ -438,7 +438,7 @@ TEST(LeftTemporaryFiles, OnlyThoseThatNoLiveRunHoldsAreRemoved) {
   fs::create_symlink(dir / "target", dir / ".LAST10CA.ANS.link01");
   ASSERT_EQ(mkfifo((dir / ".LAST10CA.ANS.fifo01").c_str(), 0600), 0);
 
-  platform::Names names;
+  Names names;
   platform::replace_file(names, "LAST10CA.ANS", "new");
   platform::ScratchFile batch = platform::create_scratch_file(names, "PCEPATH.BAT");
   platform::delete_scratch_file(batch);
@@ -455,14 +455,14 @@ TEST(LeftTemporaryFiles, OnlyThoseThatNoLiveRunHoldsAreRemoved) {
 }
 
 TEST(ReplaceFile, UnwritableDirectoryIsAnAccessError) {
-  platform::Names names;
+  Names names;
   TempDir dir;
   std::filesystem::permissions(
       dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   std::string name = dir.home() + "LAST10CA.ANS";
   int status = testing_support::exit_status_as_other_user(dir.path, [&name] {
     auto replace = [](const std::string& target) {
-      platform::Names names;
+      Names names;
       platform::replace_file(names, target, "x");
     };
     return error_name_of(replace, name) == kAccessError ? 0 : 1;

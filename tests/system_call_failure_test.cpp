@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/error.h"
+#include "core/error.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
+#include "core/state.h"
 #include "run/run.h"
-#include "run/state.h"
 #include "support/caller_record.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/platform.h"
 #include "support/caller_record.h"
 #include "support/expected_bulletin.h"
@@ -57,12 +57,13 @@ const AttributeCase kAttributeCases[] = {
 };
 
 TEST(HiddenFiles, FileExistsPassesOverHiddenAndSystemFiles) {
-  last10ca::platform::Names names;
+  last10ca::Names names;
   TempDir dir;
   write_bytes(dir / "UDLOG1.TXT", "x\r\n");
   for (const AttributeCase& c : kAttributeCases) {
     set_attributes(dir / "UDLOG1.TXT", c.attributes);
-    EXPECT_EQ(last10ca::platform::file_exists(names, dir.home() + "UDLOG1.TXT"), !c.counts_as_missing)
+    EXPECT_EQ(last10ca::platform::file_exists(names, dir.home() + "UDLOG1.TXT"),
+              !c.counts_as_missing)
         << c.attributes;
   }
 }
@@ -177,7 +178,7 @@ int entries_in(const std::filesystem::path& directory) {
 }
 
 TEST(SharingViolations, AreAccessErrorsAndLeaveTheOldFile) {
-  last10ca::platform::Names names;
+  last10ca::Names names;
   TempDir dir;
   write_bytes(dir / "LAST10CA.ANS", "old bulletin");
   write_bytes(dir / "UDLOG1.TXT", "line\r\n");
@@ -187,17 +188,17 @@ TEST(SharingViolations, AreAccessErrorsAndLeaveTheOldFile) {
     ASSERT_NE(bulletin.handle, INVALID_HANDLE_VALUE);
     ASSERT_NE(log.handle, INVALID_HANDLE_VALUE);
     auto replace = [](const std::string& name) {
-      last10ca::platform::Names names;
+      last10ca::Names names;
       last10ca::platform::replace_file(names, name, "new bulletin");
     };
     EXPECT_EQ(error_name_of(replace, dir.home() + "LAST10CA.ANS"), last10ca::kAccessError);
     auto open_text = [](const std::string& name) {
-      last10ca::platform::Names names;
+      last10ca::Names names;
       last10ca::platform::open_text(names, name);
     };
     EXPECT_EQ(error_name_of(open_text, dir.home() + "UDLOG1.TXT"), last10ca::kAccessError);
     auto remove = [](const std::string& name) {
-      last10ca::platform::Names names;
+      last10ca::Names names;
       last10ca::platform::delete_file(names, name);
     };
     EXPECT_EQ(error_name_of(remove, dir.home() + "UDLOG1.TXT"), last10ca::kAccessError);
@@ -213,7 +214,7 @@ TEST(SharingViolations, AreAccessErrorsAndLeaveTheOldFile) {
 // A program that shows the bulletin holds it open for a moment; the replace
 // waits for it to let go.
 TEST(SharingViolations, ReplaceWaitsForAHandleThatIsLetGo) {
-  last10ca::platform::Names names;
+  last10ca::Names names;
   TempDir dir;
   write_bytes(dir / "LAST10CA.ANS", "old bulletin");
   auto bulletin = std::make_unique<HeldFile>(dir / "LAST10CA.ANS");
@@ -269,7 +270,7 @@ TEST(LeftTemporaryFiles, OnlyThoseOfEndedProcessesAreRemoved) {
   for (const std::string& name : kept) write_bytes(dir / name, "kept");
   write_bytes(dir / ".LAST10CA.ANS.fffffff0-0", "left");
   write_bytes(dir / ".last10ca.ans.fffffff0-1", "left");
-  last10ca::platform::Names names;
+  last10ca::Names names;
   last10ca::platform::replace_file(names, dir.home() + "LAST10CA.ANS", "new");
   EXPECT_FALSE(std::filesystem::exists(dir / ".LAST10CA.ANS.fffffff0-0"));
   EXPECT_FALSE(std::filesystem::exists(dir / ".last10ca.ans.fffffff0-1"));
@@ -278,7 +279,7 @@ TEST(LeftTemporaryFiles, OnlyThoseOfEndedProcessesAreRemoved) {
 }
 
 TEST(DriveLetters, BoardDirectoryWithDriveAndBackslashesInAnyCase) {
-  last10ca::platform::Names names;
+  last10ca::Names names;
   TempDir dir;
   write_bytes(dir / "lastcall.dat", "abc");
   std::string name = dir.str();
@@ -288,7 +289,8 @@ TEST(DriveLetters, BoardDirectoryWithDriveAndBackslashesInAnyCase) {
   }
   ASSERT_EQ(name[1], ':');
   EXPECT_TRUE(last10ca::platform::file_exists(names, name + "\\LASTCALL.DAT"));
-  last10ca::platform::BinaryFile file = last10ca::platform::open_binary(names, name + "\\LastCall.Dat");
+  last10ca::platform::BinaryFile file =
+      last10ca::platform::open_binary(names, name + "\\LastCall.Dat");
   EXPECT_EQ(last10ca::platform::file_length(file), 3u);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/state.h"
+#include "core/state.h"
 
 namespace last10ca {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "bulletin/bulletin.h"
+#include "core/text.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 
 namespace last10ca {
 namespace {

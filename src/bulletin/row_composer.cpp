@@ -2,7 +2,7 @@
 #include <string>
 
 #include "bulletin/bulletin.h"
-#include "platform/text.h"
+#include "core/text.h"
 
 namespace last10ca {
 namespace {

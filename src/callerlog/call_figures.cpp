@@ -1,6 +1,6 @@
 // Minutes online, the line speed text and the new user flag of one call.
 #include "callerlog/callerlog.h"
-#include "platform/text.h"
+#include "core/text.h"
 
 namespace last10ca {
 namespace {

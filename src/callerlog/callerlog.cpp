@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "bulletin/bulletin.h"
+#include "core/text.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 
 namespace last10ca {
 namespace {

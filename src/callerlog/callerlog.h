@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/state.h"
 #include "platform/platform.h"
-#include "run/state.h"
 
 namespace last10ca {
 

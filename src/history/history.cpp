@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "core/text.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 
 namespace last10ca {
 

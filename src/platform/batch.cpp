@@ -9,9 +9,9 @@
 // program's names is the batch file itself.
 #include <string>
 
-#include "platform/error.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 
 namespace last10ca::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/platform.h"
 #include "platform/resolve.h"
 #include "platform/system.h"
@@ -75,8 +75,7 @@ void fill(TextFile& file) {
     }
     std::size_t old_end = file.end;
     file.end += got;
-    // The DOS end-of-file mark ends the text.
-    if (void* mark = std::memchr(file.buffer.get() + old_end, 26, file.end - old_end)) {
+    if (void* mark = std::memchr(file.buffer.get() + old_end, kEndOfText, file.end - old_end)) {
       file.end = static_cast<std::size_t>(static_cast<char*>(mark) - file.buffer.get());
       file.source_done = true;
       break;
@@ -162,8 +161,7 @@ std::string_view read_line(TextFile& file) {
   std::size_t length =
       line_end ? static_cast<std::size_t>(line_end - start) : file.end - file.begin;
   file.begin += line_end ? length + 1 : length;
-  if (line_end && length > 0 && start[length - 1] == '\r') --length;
-  return std::string_view(start, std::min(length, kLongestLine));
+  return line_text(std::string_view(start, length), line_end != nullptr);
 }
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "platform/platform.h"
 #include "platform/resolve.h"
 #include "platform/system.h"
-#include "platform/text.h"
 
 namespace last10ca::platform {
 namespace {

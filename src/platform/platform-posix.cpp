@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "platform/platform.h"
 #include "platform/system.h"
-#include "platform/text.h"
 
 extern char** environ;
 

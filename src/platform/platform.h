@@ -11,8 +11,8 @@
 // against the directory's entries.
 //
 // What each group offers:
-// - names: the memory of one run's directories, passed to every call that
-//   resolves a DOS name;
+// - names: the memory of one run's directories (Names, core/names.h), passed
+//   to every call that resolves a DOS name;
 // - files: existence, deletion, the whole-file replace (with the removal of
 //   what killed runs left), the scratch file of one step, raw bytes at
 //   offsets, and text read line by line;
@@ -27,31 +27,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/lines.h"
+#include "core/names.h"
+
 namespace last10ca::platform {
 
 // --- names ------------------------------------------------------------------
-
-// What a run knows of the names of its few directories. Each directory of a
-// DOS name is resolved once and each directory of the host is listed at most
-// once; the files the program itself creates or deletes are kept in step. A
-// file that another program creates during the run under a spelling of other
-// case is seen from the next run on. The run owns one from its start to its
-// end and passes it to every call that resolves a name; a new one knows
-// nothing yet. Windows matches names itself and keeps nothing in it.
-struct Names {
-  std::map<std::string, std::string> directories;            // DOS directory -> host directory
-  std::map<std::string, std::vector<std::string>> listings;  // host directory -> its entries
-  std::vector<std::string> home_components;                  // as the home directory text has them
-  std::vector<std::string> home_spelling;                    // as pcexpress gave them
-  bool home_is_absolute = false;
-};
 
 // The home directory text and the value of pcexpress it was made from,
 // before upper-casing. On a host whose names have case, a directory that
@@ -146,14 +133,8 @@ void check_replace_allowed(Names& names, const std::string& dos_name);
 // The host's name of the file that a DOS name stands for.
 std::string host_name_of(Names& names, const std::string& dos_name);
 
-// The longest line that read_line gives; no real log or history line comes
-// near it, and a longer one is damage (a crash's tail of zeros).
-inline constexpr std::size_t kLongestLine = 32767;
-
 // A text file read line by line through a fixed buffer, so memory does not
-// grow with the file or with its lines. Lines end at LF, with a CR right
-// before it dropped; a last line may lack its line end; a byte 26 ends the
-// text.
+// grow with the file or with its lines. What a line is, core/lines.h says.
 struct TextFile {
   std::intptr_t handle = -1;
   std::string name;

@@ -11,10 +11,10 @@
 
 #include "bulletin/bulletin.h"
 #include "callerlog/callerlog.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "history/history.h"
-#include "platform/error.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "run/home_directory.h"
 #include "run/run.h"
 #include "transfers/credit_walk.h"
@@ -58,7 +58,7 @@ bool has_byte_above_127(std::string_view text) {
   return false;
 }
 
-void say_host_file(Explanation& explanation, platform::Names& names, const std::string& dos_name) {
+void say_host_file(Explanation& explanation, Names& names, const std::string& dos_name) {
   say(explanation, "    host file: " + visible(platform::host_name_of(names, dos_name)));
 }
 
@@ -82,13 +82,10 @@ std::string line_place(const LogLine& line) {
 // text file reads it (up to a LF, without the CR before it, a byte 26
 // ending the text).
 std::string captured_line(const std::string& value) {
-  std::string text = value + " \r\n";
-  text = text.substr(0, text.find('\x1a'));
+  const std::string echoed = value + " \r\n";
+  const std::string_view text = text_before_end_mark(echoed);
   if (text.empty()) fail(kInputPastEnd, kBatchFileName);
-  const std::size_t line_end = text.find('\n');
-  std::string line = text.substr(0, line_end);
-  if (line_end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-  return line.substr(0, platform::kLongestLine);
+  return std::string(line_at(text, 0));
 }
 
 void explain_home_directory(WorkingState& state, Explanation& explanation) {
@@ -104,7 +101,7 @@ void explain_home_directory(WorkingState& state, Explanation& explanation) {
 
 // --- history -----------------------------------------------------------------------
 
-std::string stored_date_of(platform::Names& names, const std::string& name) {
+std::string stored_date_of(Names& names, const std::string& name) {
   platform::TextFile file = platform::open_text(names, name);
   std::string line;
   for (int number = 1; number <= kStoredDateLine && !platform::end_of_text(file); ++number) {

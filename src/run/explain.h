@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "run/state.h"
+#include "core/state.h"
 
 namespace last10ca {
 

@@ -1,8 +1,8 @@
 #include "run/home_directory.h"
 
-#include "platform/error.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 
 namespace last10ca {
 
@@ -12,7 +12,7 @@ std::string home_directory_from(std::string_view captured_line) {
   return home;
 }
 
-std::string look_up_home_directory(platform::Names& names) {
+std::string look_up_home_directory(Names& names) {
   // Runs started together in this directory all use the one batch file name.
   const platform::CurrentDirectoryTurn turn = platform::take_turn_in_current_directory();
   // Deleted on every way out of this step, a failure's included.
@@ -26,7 +26,7 @@ std::string look_up_home_directory(platform::Names& names) {
   return home_directory_of_captured_line(names, line);
 }
 
-std::string home_directory_of_captured_line(platform::Names& names, const std::string& line) {
+std::string home_directory_of_captured_line(Names& names, const std::string& line) {
   // Without the variable every file would be looked for, and created, in
   // the root directory.
   if (trim_blanks(line).empty()) {

@@ -16,11 +16,11 @@ inline constexpr const char* kBatchLine = "@echo %pcexpress% >PCEPATH.BAT\r\n";
 
 // Upper case, blanks trimmed, ending in a backslash. Throws "Path not found"
 // when pcexpress is unset or blank.
-std::string look_up_home_directory(platform::Names& names);
+std::string look_up_home_directory(Names& names);
 
 // The checks and the home directory of a captured line: throws "Path not
 // found" when it is blank, and tells the platform the spelling it came in.
-std::string home_directory_of_captured_line(platform::Names& names, const std::string& line);
+std::string home_directory_of_captured_line(Names& names, const std::string& line);
 
 // The captured line turned into the home directory text.
 std::string home_directory_from(std::string_view captured_line);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/platform.h"
 #include "run/explain.h"
 #include "run/run.h"

@@ -1,7 +1,7 @@
 // One run: the fixed sequence of steps over one working state.
 #pragma once
 
-#include "run/state.h"
+#include "core/state.h"
 
 namespace last10ca {
 

@@ -1,7 +1,7 @@
 #include "transfers/credit_rules.h"
 
 #include "bulletin/bulletin.h"
-#include "platform/text.h"
+#include "core/text.h"
 
 namespace last10ca {
 
@@ -156,16 +156,6 @@ LineCredit line_credit(const CreditNames& names, std::string_view line) {
 void credit_row(CallerRow& row, std::string_view line) {
   row.cps = cps_column(line);
   row.last_transfer_line = line;
-}
-
-std::string_view line_at(std::string_view lines, std::size_t start) {
-  const std::size_t line_end = lines.find('\n', start);
-  std::string_view line = lines.substr(start, line_end - start);
-  if (line.size() > kLongestLine) return line.substr(0, kLongestLine);
-  if (line_end != std::string_view::npos && !line.empty() && line.back() == '\r') {
-    line.remove_suffix(1);
-  }
-  return line;
 }
 
 bool may_be_in_log(std::string_view resume_line) {

@@ -15,13 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
-#include "run/state.h"
+#include "core/lines.h"
+#include "core/state.h"
 
 namespace last10ca {
-
-// A line of a log is at most its first kLongestLine bytes.
-using platform::kLongestLine;
 
 using SlotSet = std::uint32_t;  // bit s: slot s of the caller table
 
@@ -131,12 +128,8 @@ LineCredit line_credit(const CreditNames& names, std::string_view line);
 // the whole line; a later credit overwrites an earlier one.
 void credit_row(CallerRow& row, std::string_view line);
 
-// --- lines and the resume rule ---------------------------------------------------
-
-// The line of `lines` that starts at `start`: up to its LF, without a CR
-// right before the LF, cut to its first kLongestLine bytes. A line that ends
-// the text may lack its LF.
-std::string_view line_at(std::string_view lines, std::size_t start);
+// --- the resume rule ------------------------------------------------------------
+// (What a line of a log is, core/lines.h says.)
 
 // A resume line that is empty, holds a LF or is longer than any line is in
 // no log: every line of the log is credited.

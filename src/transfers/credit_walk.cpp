@@ -22,7 +22,7 @@ const std::string& row_name(const CreditNames& names, int slot) {
 
 // The first line equal to the resume line, and whether the log goes on after
 // it (the resume rule of credit_rules.h).
-void find_resume_line(platform::Names& names, const std::string& log_name, LogWalk& log) {
+void find_resume_line(Names& names, const std::string& log_name, LogWalk& log) {
   platform::TextFile file = platform::open_text(names, log_name);
   for (long number = 1; !platform::end_of_text(file); ++number) {
     if (platform::read_line(file) == log.resume_line_before) {

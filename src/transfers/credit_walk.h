@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "run/state.h"
+#include "core/state.h"
 #include "transfers/credit_rules.h"
 
 namespace last10ca {

@@ -39,9 +39,9 @@
 #include <vector>
 
 #include "bulletin/bulletin.h"
+#include "core/state.h"
+#include "core/text.h"
 #include "platform/platform.h"
-#include "platform/text.h"
-#include "run/state.h"
 #include "transfers/credit_rules.h"
 #include "transfers/name_search.h"
 #include "transfers/transfers.h"
@@ -290,12 +290,6 @@ bool counts_so_far(const LogScan& scan, ResumePoint point) {
   return point.end != kNowhere && point.end < scan.text_end;
 }
 
-// Whether a line of `length` bytes before its LF may be the resume line: as
-// long as it (one more with a CR), or both cut to kLongestLine.
-bool may_be_resume_line(std::size_t length, std::size_t resume_length) {
-  return length - resume_length <= 1 || (resume_length == kLongestLine && length > kLongestLine);
-}
-
 // Looks at the line [start, end) of `lines` in the walk line by line, when
 // its time's names are too many to tell it by them alone. The slots credited.
 SlotSet walk_line(LogScan& scan, std::string_view lines, std::size_t start, std::size_t end,
@@ -363,7 +357,7 @@ void look_for_resume_line_among(LogScan& scan, std::string_view lines, std::size
   const LineStartSearch& search = *scan.resume_search;
   const std::string_view resume_line = search.bytes;
   for (std::size_t i = 0, from = start; i < count; from = batch.ends[i] + std::size_t{1}, ++i) {
-    if (may_be_resume_line(batch.ends[i] - from, resume_line.size()) &&
+    if (line_length_fits(batch.ends[i] - from, resume_line.size()) &&
         picked_bytes_stand(search, lines.data() + from) && line_at(lines, from) == resume_line) {
       note_region_resume(scan, resume_point(lines, from, offset));
       return;
@@ -477,24 +471,12 @@ std::size_t credit_lines(LogScan& scan, std::string_view lines, std::uint64_t of
 // The resume line's rarest bytes are those of this much of the log.
 constexpr std::size_t kSampleSize = std::min(std::size_t{64} * 1024, kReadSize);
 
-// Whether the line whose first bytes are the resume line's, up to `end`,
-// has the resume line as its text. A CR right before the LF is not part of
-// the line, so a resume line that itself ends in a CR needs a second one in
-// the log; a line cut to kLongestLine bytes ends wherever its bytes go on.
-// `lines` ends with a LF unless it ends the text.
-bool closes_line(std::string_view lines, std::size_t end, std::string_view resume_line) {
-  if (end == lines.size()) return true;
-  if (lines[end] == '\n') return resume_line.back() != '\r';
-  if (resume_line.size() == kLongestLine) return true;
-  return lines[end] == '\r' && end + 1 < lines.size() && lines[end + 1] == '\n';
-}
-
 // The offset of the first line of `lines` (whole lines) whose text is the
-// resume line, or npos.
+// resume line, or npos. `lines` ends with a LF unless it ends the text.
 std::size_t find_whole_line(std::string_view lines, const LineStartSearch& search) {
   for (std::size_t at = 0; (at = find_line_start(search, lines, at)) != std::string_view::npos;
        ++at) {
-    if (closes_line(lines, at + search.bytes.size(), search.bytes)) return at;
+    if (line_at(lines, at) == search.bytes) return at;
   }
   return std::string_view::npos;
 }
@@ -638,7 +620,7 @@ void read_log(LogScan& scan, const platform::BinaryFile& log, const ReadBuffer& 
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, scan.text_end - at));
     std::size_t got = platform::read_bytes(log, at, area, wanted);
-    if (const void* mark = std::memchr(area, 26, got)) {
+    if (const void* mark = std::memchr(area, kEndOfText, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(mark) - area);
     }
     if (got < wanted) {

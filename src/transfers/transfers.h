@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/state.h"
 #include "platform/platform.h"
-#include "run/state.h"
 #include "transfers/credit_rules.h"
 #include "transfers/name_search.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/platform.h"
+#include "core/names.h"
 
 namespace last10ca {
 
@@ -57,7 +57,7 @@ struct WorkingState {
   DailyTotals yesterdays_totals;
   // What the run has learnt of its directories' names. Every step that
   // resolves a name adds to it, those that only read the state included.
-  mutable platform::Names names;
+  mutable Names names;
 };
 
 }  // namespace last10ca

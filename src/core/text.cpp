@@ -1,11 +1,11 @@
-#include "platform/text.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "platform/error.h"
+#include "core/error.h"
 
 namespace last10ca {
 namespace {
