@@ -1,0 +1,110 @@
+#include "transfers/log_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace last10ca {
+
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+// Keeps the first bytes of `block`, which starts at `at` > 0, as the head
+// of the line that its start cuts off; with a head kept already, the two
+// make one text.
+Head head_of(std::string_view block, std::uint64_t at, const Head& after, char* area) {
+  const std::size_t first_line_end = block.find('\n');
+  Head head;
+  if (first_line_end == std::string_view::npos) {
+    const std::size_t joined = block.size() + after.size;
+    head = Head{std::min(joined, kHeadRoom), after.whole && joined <= kHeadRoom, after.line_end};
+  } else {
+    const std::size_t line = first_line_end + 1;
+    head = Head{std::min(line, kHeadRoom), line <= kHeadRoom, at + line};
+  }
+  std::memmove(area + kReadSize, area, head.size);
+  return head;
+}
+
+// The lines that start in the block just read, which is followed by the
+// head of the block after it (a block followed by a head is whole).
+void take_lines(const BlockReader& reader, Block& block) {
+  const std::string_view bytes(reader.area, reader.size);
+  const std::string_view text(reader.area, reader.size + reader.head.size);
+  const std::size_t first_line_end = bytes.find('\n');
+  if (reader.at != 0 && first_line_end == std::string_view::npos) return;
+  const std::size_t first = reader.at == 0 ? 0 : first_line_end + 1;
+  std::size_t lines_end = text.size();
+  if (!reader.head.whole) {
+    const std::size_t last_line_end = bytes.rfind('\n');
+    const std::size_t start = last_line_end == std::string_view::npos ? 0 : last_line_end + 1;
+    block.cut_line =
+        CutLine{text.substr(start, kLongestLine), reader.at + start, reader.head.line_end};
+    lines_end = start;
+  }
+  if (lines_end > first) {
+    block.lines = text.substr(first, lines_end - first);
+    block.lines_at = reader.at + first;
+  }
+}
+
+}  // namespace
+
+// Left uninitialised: only bytes read are looked at, so small logs touch
+// only the pages they fill.
+ReadBuffer read_buffer() {
+  ReadBuffer buffer;
+  buffer.storage = std::make_unique_for_overwrite<char[]>(kPage + kReadSize + kHeadRoom);
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.storage.get());
+  buffer.read_area = buffer.storage.get() + (kPage - start % kPage) % kPage;
+  return buffer;
+}
+
+std::string_view log_tail(const platform::BinaryFile& log, const ReadBuffer& buffer,
+                          std::size_t size) {
+  const std::uint64_t length = platform::file_length(log);
+  const std::uint64_t from = length > size ? length - size : 0;
+  return std::string_view(buffer.read_area,
+                          platform::read_bytes(log, from, buffer.read_area, size));
+}
+
+BlockReader read_backwards(const platform::BinaryFile& log, const ReadBuffer& buffer) {
+  BlockReader reader;
+  reader.log = &log;
+  reader.area = buffer.read_area;
+  reader.length = platform::file_length(log);
+  reader.text_end = reader.length;
+  reader.done = reader.length == 0;
+  return reader;
+}
+
+bool next_block(BlockReader& reader, Block& block) {
+  if (reader.done) return false;
+  if (reader.started) {
+    reader.head =
+        head_of(std::string_view(reader.area, reader.size), reader.at, reader.head, reader.area);
+    reader.at -= kReadSize;
+  } else {
+    reader.at = (reader.length - 1) / kReadSize * kReadSize;
+    reader.started = true;
+  }
+  const auto wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, reader.text_end - reader.at));
+  std::size_t got = platform::read_bytes(*reader.log, reader.at, reader.area, wanted);
+  if (const void* mark = std::memchr(reader.area, kEndOfText, got)) {
+    got = static_cast<std::size_t>(static_cast<const char*>(mark) - reader.area);
+  }
+  block = Block{};
+  if (got < wanted) {
+    // A byte 26, or a log cut short while it is read.
+    reader.text_end = reader.at + got;
+    block.text_ends_at = reader.text_end;
+    reader.head = Head{};
+  }
+  reader.size = got;
+  take_lines(reader, block);
+  reader.done = reader.at == 0;
+  return true;
+}
+
+}  // namespace last10ca
