@@ -444,8 +444,10 @@ const char* const kLineEnd = "\n";
 
 namespace last10ca::platform {
 
-bool cpu_reports_neon() {
-#if defined(__arm__) && defined(__linux__)
+bool cpu_has_neon() {
+#if defined(__aarch64__)
+  return true;
+#elif defined(__arm__) && defined(__linux__)
   return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
 #else
   return false;

@@ -480,7 +480,7 @@ const char* const kLineEnd = "\r\n";
 namespace last10ca::platform {
 
 // Windows on 32-bit ARM is not a target.
-bool cpu_reports_neon() {
+bool cpu_has_neon() {
   return false;
 }
 

@@ -177,10 +177,10 @@ void run_batch_file(ScratchFile& batch, std::string_view lines);
 // exact spelling first); nothing when unset.
 std::optional<std::string> environment_variable(const std::string& name);
 
-// Whether the system reports that the CPU has NEON, the vector unit that
-// some 32-bit ARM CPUs lack. False on every other CPU: 64-bit ARM CPUs all
-// have it, and x86-64 CPUs tell what they have themselves.
-bool cpu_reports_neon();
+// Whether the CPU has NEON, the vector unit of ARM CPUs: every 64-bit one,
+// and a 32-bit one where the system reports it (some lack it). False on
+// every other CPU.
+bool cpu_has_neon();
 
 // Runs started at the same moment in one current directory (the nodes of a
 // board ending their calls together) would each remove the PCEPATH.BAT that

@@ -45,9 +45,48 @@ std::size_t find_line_start_portable(const LineStartSearch& search, const char* 
   return kNotFound;
 }
 
+// Byte by byte, looking at each line closely costs no more than a test.
+const SearchKernels kPortableKernels{
+    [](const NameSearch& search, const char* text, std::size_t size, FoundPlaces& found) {
+      note_names_portable(search, text, size, 0, size, found);
+      return found.count;
+    },
+    [](const char*, const std::uint32_t*, const std::uint32_t*, const FewNames* const*,
+       std::size_t count, std::uint32_t* kept) {
+      for (std::size_t i = 0; i < count; ++i) kept[i] = static_cast<std::uint32_t>(i);
+      return count;
+    },
+    find_line_ends_portable, find_line_start_portable};
+
 }  // namespace kernels
 
 namespace {
+
+// The tables of the paths that this build has, by path.
+constexpr std::array<const kernels::SearchKernels*, 4> kCompiledKernels{
+    &kernels::kPortableKernels,
+#ifdef LAST10CA_SEARCH_SSSE3
+    &kernels::kSsse3Kernels,
+#else
+    nullptr,
+#endif
+#ifdef LAST10CA_SEARCH_AVX2
+    &kernels::kAvx2Kernels,
+#else
+    nullptr,
+#endif
+#ifdef LAST10CA_SEARCH_NEON
+    &kernels::kNeonKernels,
+#else
+    nullptr,
+#endif
+};
+static_assert(static_cast<int>(SimdPath::ssse3) == 1 && static_cast<int>(SimdPath::avx2) == 2 &&
+              static_cast<int>(SimdPath::neon) == 3);
+
+const kernels::SearchKernels& kernels_of(SimdPath path) {
+  return *kCompiledKernels[static_cast<std::size_t>(path)];
+}
 
 // The byte and, for a letter, its lower-case twin.
 std::array<unsigned char, 2> both_cases(char upper_byte) {
@@ -68,37 +107,27 @@ void add_nibbles(NameSearch::Nibbles& nibbles, unsigned char byte, std::uint8_t 
   }
 }
 
-bool cpu_has(SimdPath path) {
+// Whether the CPU runs a path whose table this build has.
+bool cpu_runs(SimdPath path) {
   switch (path) {
     case SimdPath::portable:
       return true;
     case SimdPath::ssse3:
-#ifdef LAST10CA_SEARCH_SSSE3
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("ssse3");
-#else
-      return false;
-#endif
     case SimdPath::avx2:
-#ifdef LAST10CA_SEARCH_AVX2
+#if defined(__x86_64__) || defined(__i386__)
       __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
+      return path == SimdPath::avx2 ? __builtin_cpu_supports("avx2")
+                                    : __builtin_cpu_supports("ssse3");
 #else
       return false;
 #endif
     case SimdPath::neon:
-#if defined(LAST10CA_SEARCH_NEON) && defined(__aarch64__)
-      return true;
-#elif defined(LAST10CA_SEARCH_NEON)
-      // A 32-bit ARM CPU may lack it; the system tells.
-      return platform::cpu_reports_neon();
-#else
-      return false;
-#endif
+      return platform::cpu_has_neon();
   }
   return false;
 }
 
+// Bytes a step: what a cap of LAST10CA_SIMD compares.
 std::size_t vector_width(SimdPath path) {
   switch (path) {
     case SimdPath::portable:
@@ -121,7 +150,9 @@ std::size_t found_or_npos(std::size_t at) {
 std::vector<SimdPath> search_paths_of_this_cpu() {
   std::vector<SimdPath> paths;
   for (SimdPath path : {SimdPath::portable, SimdPath::ssse3, SimdPath::neon, SimdPath::avx2}) {
-    if (cpu_has(path)) paths.push_back(path);
+    if (kCompiledKernels[static_cast<std::size_t>(path)] != nullptr && cpu_runs(path)) {
+      paths.push_back(path);
+    }
   }
   return paths;
 }
@@ -223,26 +254,8 @@ void look_for(NameSearch& search, NameSet names) {
 std::size_t find_last_names(const NameSearch& search, std::string_view text,
                             std::span<std::uint32_t> places) {
   if (search.active == 0 || places.empty()) return 0;
-  const char* const data = text.data();
-  const std::size_t size = text.size();
   kernels::FoundPlaces found{places.data(), 0, places.size()};
-  switch (search.path) {
-#ifdef LAST10CA_SEARCH_AVX2
-    case SimdPath::avx2:
-      return kernels::TargetSearches<SimdPath::avx2>::find_last_names(search, data, size, found);
-#endif
-#ifdef LAST10CA_SEARCH_SSSE3
-    case SimdPath::ssse3:
-      return kernels::TargetSearches<SimdPath::ssse3>::find_last_names(search, data, size, found);
-#endif
-#ifdef LAST10CA_SEARCH_NEON
-    case SimdPath::neon:
-      return kernels::TargetSearches<SimdPath::neon>::find_last_names(search, data, size, found);
-#endif
-    default:
-      kernels::note_names_portable(search, data, size, 0, size, found);
-      return found.count;
-  }
+  return kernels_of(search.path).find_last_names(search, text.data(), text.size(), found);
 }
 
 std::size_t find_last_name(const NameSearch& search, std::string_view text) {
@@ -250,35 +263,10 @@ std::size_t find_last_name(const NameSearch& search, std::string_view text) {
   return find_last_names(search, text, {&place, 1}) == 1 ? place : std::string_view::npos;
 }
 
-// A build without vector paths (32-bit x86) uses neither the text nor the
-// lines.
-std::size_t lines_to_look_at(SimdPath path, [[maybe_unused]] std::string_view text,
-                             [[maybe_unused]] const std::uint32_t* starts,
-                             [[maybe_unused]] const std::uint32_t* ends,
-                             [[maybe_unused]] const FewNames* const* names, std::size_t count,
-                             std::uint32_t* kept) {
-  [[maybe_unused]] const char* const data = text.data();
-  switch (path) {
-#ifdef LAST10CA_SEARCH_AVX2
-    case SimdPath::avx2:
-      return kernels::TargetSearches<SimdPath::avx2>::lines_to_look_at(data, starts, ends, names,
-                                                                       count, kept);
-#endif
-#ifdef LAST10CA_SEARCH_SSSE3
-    case SimdPath::ssse3:
-      return kernels::TargetSearches<SimdPath::ssse3>::lines_to_look_at(data, starts, ends, names,
-                                                                        count, kept);
-#endif
-#ifdef LAST10CA_SEARCH_NEON
-    case SimdPath::neon:
-      return kernels::TargetSearches<SimdPath::neon>::lines_to_look_at(data, starts, ends, names,
-                                                                       count, kept);
-#endif
-    default:
-      // Byte by byte, looking at each line closely costs no more.
-      for (std::size_t i = 0; i < count; ++i) kept[i] = static_cast<std::uint32_t>(i);
-      return count;
-  }
+std::size_t lines_to_look_at(SimdPath path, std::string_view text, const std::uint32_t* starts,
+                             const std::uint32_t* ends, const FewNames* const* names,
+                             std::size_t count, std::uint32_t* kept) {
+  return kernels_of(path).lines_to_look_at(text.data(), starts, ends, names, count, kept);
 }
 
 // The portable path has no cheaper way for a few names than for many.
@@ -299,24 +287,7 @@ FewNames few_names(const NameSearch& search) {
 
 std::size_t find_line_ends(SimdPath path, std::string_view text, std::size_t from,
                            std::uint32_t* ends, std::size_t most) {
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  switch (path) {
-#ifdef LAST10CA_SEARCH_AVX2
-    case SimdPath::avx2:
-      return kernels::TargetSearches<SimdPath::avx2>::find_line_ends(data, size, from, ends, most);
-#endif
-#ifdef LAST10CA_SEARCH_SSSE3
-    case SimdPath::ssse3:
-      return kernels::TargetSearches<SimdPath::ssse3>::find_line_ends(data, size, from, ends, most);
-#endif
-#ifdef LAST10CA_SEARCH_NEON
-    case SimdPath::neon:
-      return kernels::TargetSearches<SimdPath::neon>::find_line_ends(data, size, from, ends, most);
-#endif
-    default:
-      return kernels::find_line_ends_portable(data, size, from, ends, most);
-  }
+  return kernels_of(path).find_line_ends(text.data(), text.size(), from, ends, most);
 }
 
 // The picked bytes are the three rarest in the sample, the line's first
@@ -339,27 +310,8 @@ LineStartSearch line_start_search(std::string_view bytes, std::string_view sampl
 
 std::size_t find_line_start(const LineStartSearch& search, std::string_view text,
                             std::size_t from) {
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  switch (search.path) {
-#ifdef LAST10CA_SEARCH_AVX2
-    case SimdPath::avx2:
-      return found_or_npos(
-          kernels::TargetSearches<SimdPath::avx2>::find_line_start(search, data, size, from));
-#endif
-#ifdef LAST10CA_SEARCH_SSSE3
-    case SimdPath::ssse3:
-      return found_or_npos(
-          kernels::TargetSearches<SimdPath::ssse3>::find_line_start(search, data, size, from));
-#endif
-#ifdef LAST10CA_SEARCH_NEON
-    case SimdPath::neon:
-      return found_or_npos(
-          kernels::TargetSearches<SimdPath::neon>::find_line_start(search, data, size, from));
-#endif
-    default:
-      return found_or_npos(kernels::find_line_start_portable(search, data, size, from));
-  }
+  return found_or_npos(
+      kernels_of(search.path).find_line_start(search, text.data(), text.size(), from));
 }
 
 }  // namespace last10ca

@@ -50,6 +50,6 @@ struct VectorOf<SimdPath::avx2> {
   using type = Avx2;
 };
 
-template struct TargetSearches<SimdPath::avx2>;
+const SearchKernels kAvx2Kernels = target_kernels<SimdPath::avx2>();
 
 }  // namespace last10ca::kernels

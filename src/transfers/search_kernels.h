@@ -109,9 +109,30 @@ bool line_starts_with(const LineStartSearch& search, const char* text, std::size
 std::size_t find_line_start_portable(const LineStartSearch& search, const char* text,
                                      std::size_t size, std::size_t from);
 
+// The searches of one path, as a table: the path is chosen once, and every
+// search calls through its path's table. Each vector target's source file
+// (search_avx2.cpp, search_ssse3.cpp, search_neon.cpp), the one compiled for
+// its CPU, defines its table; name_search.cpp the portable one, and the list
+// of the tables this build has.
+struct SearchKernels {
+  std::size_t (*find_last_names)(const NameSearch& search, const char* text, std::size_t size,
+                                 FoundPlaces& found);
+  std::size_t (*lines_to_look_at)(const char* text, const std::uint32_t* starts,
+                                  const std::uint32_t* ends, const FewNames* const* names,
+                                  std::size_t count, std::uint32_t* kept);
+  std::size_t (*find_line_ends)(const char* text, std::size_t size, std::size_t from,
+                                std::uint32_t* ends, std::size_t most);
+  std::size_t (*find_line_start)(const LineStartSearch& search, const char* text, std::size_t size,
+                                 std::size_t from);
+};
+
+extern const SearchKernels kPortableKernels;
+extern const SearchKernels kSsse3Kernels;
+extern const SearchKernels kAvx2Kernels;
+extern const SearchKernels kNeonKernels;
+
 // The searches of one vector target: written once in vector_search.h and
-// built only in that target's source file (search_avx2.cpp,
-// search_ssse3.cpp, search_neon.cpp), the one compiled for its CPU.
+// built only in that target's source file, for its table.
 template <SimdPath path>
 struct TargetSearches {
   static std::size_t find_last_names(const NameSearch& search, const char* text, std::size_t size,

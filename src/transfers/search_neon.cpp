@@ -63,6 +63,6 @@ struct VectorOf<SimdPath::neon> {
   using type = Neon;
 };
 
-template struct TargetSearches<SimdPath::neon>;
+const SearchKernels kNeonKernels = target_kernels<SimdPath::neon>();
 
 }  // namespace last10ca::kernels

@@ -45,6 +45,6 @@ struct VectorOf<SimdPath::ssse3> {
   using type = Ssse3;
 };
 
-template struct TargetSearches<SimdPath::ssse3>;
+const SearchKernels kSsse3Kernels = target_kernels<SimdPath::ssse3>();
 
 }  // namespace last10ca::kernels

@@ -292,10 +292,17 @@ std::size_t lines_to_look_at(const char* text, const std::uint32_t* starts,
 
 }  // namespace
 
-// Each target's file names its vector type here and then builds
-// TargetSearches for it, with `template struct TargetSearches<...>;`.
+// Each target's file names its vector type here and then defines its
+// table with target_kernels().
 template <SimdPath path>
 struct VectorOf;
+
+template <SimdPath path>
+constexpr SearchKernels target_kernels() {
+  return SearchKernels{
+      &TargetSearches<path>::find_last_names, &TargetSearches<path>::lines_to_look_at,
+      &TargetSearches<path>::find_line_ends, &TargetSearches<path>::find_line_start};
+}
 
 template <SimdPath path>
 std::size_t TargetSearches<path>::find_last_names(const NameSearch& search, const char* text,
