@@ -251,10 +251,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const int dense_lines : {kDenseLines, 2}) {
     for (const SimdPath path : search_paths_of_this_cpu()) {
       state = before;
-      scan_transfer_logs(state, path, dense_lines);
+      scan_transfer_logs(state, {.path = path, .dense_lines = dense_lines});
       check_against_model(state, model,
-                          std::string(search_path_name(path)) + " path, dense after " +
-                              std::to_string(dense_lines) + ", ");
+                          "search path " + std::to_string(static_cast<int>(path)) +
+                              ", dense after " + std::to_string(dense_lines) + ", ");
     }
   }
   check_walk(before, state);

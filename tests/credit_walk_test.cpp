@@ -158,7 +158,7 @@ TEST(CreditWalk, CreditsAndResumeLinesEqualTheFastScansOnGeneratedBoards) {
     }
     for (const SimdPath path : search_paths_of_this_cpu()) {
       WorkingState scanned = board.state;
-      scan_transfer_logs(scanned, path);
+      scan_transfer_logs(scanned, {.path = path});
       expect_same_credits(scanned, walked, seed);
     }
   }

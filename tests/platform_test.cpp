@@ -160,7 +160,7 @@ TEST(DosNames, ExactSpellingWinsAndNewFilesGetTheProgramsSpelling) {
 }
 
 // Within a run a directory is listed once; a file the program creates later
-// is still found under another spelling, and one it deletes is gone.
+// is still found under another spelling.
 TEST(DosNames, RememberedNamesFollowTheProgramsOwnFiles) {
   TempDir dir;
   Names names;
@@ -170,9 +170,6 @@ TEST(DosNames, RememberedNamesFollowTheProgramsOwnFiles) {
   platform::TextFile file = platform::open_text(names, dir.home() + "scratch.bat");
   EXPECT_EQ(platform::read_line(file), "line");
   platform::close_text(file);
-  platform::delete_file(names, dir.home() + "scratch.bat");
-  EXPECT_FALSE(platform::file_exists(names, dir.home() + "scratch.bat"));
-  EXPECT_FALSE(platform::file_exists(names, dir.home() + "SCRATCH.BAT"));
   platform::replace_file(names, dir.home() + "LAST10CA.ANS", "new");
   EXPECT_TRUE(platform::file_exists(names, dir.home() + "last10ca.ans"));
   { platform::BinaryFile created = platform::open_binary(names, dir.home() + "BBS.DAT"); }
@@ -194,11 +191,6 @@ TEST(DosNames, MissingFileAndMissingDirectoryHaveTheirNames) {
   EXPECT_EQ(error_name_of(open_binary, dir.home() + "NODIR\\BBS.DAT"), kPathNotFound);
   write_bytes(dir / "plain", "x");
   EXPECT_EQ(error_name_of(open_binary, dir.home() + "plain\\BBS.DAT"), kPathNotFound);
-  auto remove = [](const std::string& name) {
-    Names names;
-    platform::delete_file(names, name);
-  };
-  EXPECT_EQ(error_name_of(remove, dir.home() + "NOFILE.TXT"), kFileNotFound);
 }
 
 TEST(BinaryFiles, MissingFileIsCreatedEmptyAndBytesPastTheEndReadAsZero) {

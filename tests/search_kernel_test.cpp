@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/search_paths.h"
 #include "transfers/credit_rules.h"
 #include "transfers/name_search.h"
 
@@ -124,7 +125,7 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
   Random random{12345};
   Placed placed{};
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
-    SCOPED_TRACE(last10ca::search_path_name(path));
+    SCOPED_TRACE(testing_support::search_path_name(path));
     last10ca::NameSearch search = last10ca::name_search(names(), path);
     for (const last10ca::NameSet active : sets) {
       last10ca::look_for(search, active);
@@ -160,7 +161,7 @@ TEST(SearchKernel, EveryPathFindsLongNamesAmongTextsThatBeginLikeThem) {
   const std::vector<std::string> long_names{"MODEM MIKE", "J@[\xc1Z0E`{A", "ZOE@JOEZ"};
   Random random{2718};
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
-    SCOPED_TRACE(last10ca::search_path_name(path));
+    SCOPED_TRACE(testing_support::search_path_name(path));
     const last10ca::NameSearch search = last10ca::name_search(long_names, path);
     for (const std::size_t length : {0, 7, 8, 9, 10, 200, 4096, 4159, 9000}) {
       std::string text;
@@ -226,7 +227,7 @@ TEST(SearchKernel, EveryPathKeepsTheLinesThatHoldTheirNames) {
     sets.push_back(search);
   }
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
-    SCOPED_TRACE(last10ca::search_path_name(path));
+    SCOPED_TRACE(testing_support::search_path_name(path));
     // The names of a FewNames point into its search, which must outlive it.
     std::vector<last10ca::NameSearch> on_path = sets;
     std::vector<last10ca::FewNames> few;
@@ -281,7 +282,7 @@ TEST(SearchKernel, EveryPathKeepsTheLinesThatHoldTheirNames) {
 // A one-letter name is found wherever it stands, whatever follows it.
 TEST(SearchKernel, FindsAOneLetterNameBeforeAnyByte) {
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
-    SCOPED_TRACE(last10ca::search_path_name(path));
+    SCOPED_TRACE(testing_support::search_path_name(path));
     const last10ca::NameSearch search = last10ca::name_search({"J"}, path);
     for (std::size_t length = 1; length <= kLongestText; ++length) {
       for (const char after : {'x', ' ', '\0', '\n', '\xff'}) {
@@ -299,7 +300,7 @@ TEST(SearchKernel, EveryPathFindsTheLineStartAsTheReferenceDoes) {
   Placed placed{};
   const std::string_view wanted[] = {"JoE", "@", "\xc1\n", "`{", "J\rj", "Zz09Zz09Zz09Zz09Zz09Z"};
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
-    SCOPED_TRACE(last10ca::search_path_name(path));
+    SCOPED_TRACE(testing_support::search_path_name(path));
     for (std::size_t length = 0; length <= kLongestText; ++length) {
       std::string text = text_of(length, random);
       for (const std::string_view bytes : wanted) {
@@ -331,7 +332,7 @@ TEST(SearchKernel, EveryPathFindsTheLineEndsAsTheReferenceDoes) {
   Random random{4242};
   Placed placed{};
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
-    SCOPED_TRACE(last10ca::search_path_name(path));
+    SCOPED_TRACE(testing_support::search_path_name(path));
     for (std::size_t length = 0; length <= kLongestText; ++length) {
       const std::string text = text_of(length, random);
       for (std::size_t offset = 0; offset < kOffsets; ++offset) {
@@ -360,7 +361,7 @@ TEST(SearchKernel, EveryPathFindsTheLineEndsAsTheReferenceDoes) {
 TEST(SearchKernel, GivesTheStartOfTheLine) {
   const std::string text = "aaaa\nxxxxQxxxx\nbbbbQb\nxxxxQxxxx\n";
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
-    SCOPED_TRACE(last10ca::search_path_name(path));
+    SCOPED_TRACE(testing_support::search_path_name(path));
     const last10ca::LineStartSearch search = last10ca::line_start_search("xxxxQ", text, path);
     EXPECT_EQ(search.picked[0], 4u);
     EXPECT_EQ(last10ca::find_line_start(search, text, 0), 5u);
@@ -400,7 +401,8 @@ TEST(SearchPaths, TheCapNarrowsThePathAndOnlyThat) {
   ASSERT_FALSE(here.empty());
   EXPECT_EQ(here.front(), SimdPath::portable);
   std::string names;
-  for (const SimdPath path : here) names += std::string(" ") + last10ca::search_path_name(path);
+  for (const SimdPath path : here)
+    names += std::string(" ") + testing_support::search_path_name(path);
   std::printf("search paths of this CPU:%s\n", names.c_str());
 }
 

@@ -13,6 +13,7 @@
 #include "run/run.h"
 #include "support/caller_record.h"
 #include "support/run_binary.h"
+#include "support/search_paths.h"
 #include "support/temp_dir.h"
 #include "transfers/transfers.h"
 
@@ -73,11 +74,11 @@ struct Board {
   void scan() {
     const WorkingState before = state;
     const std::vector<last10ca::SimdPath> paths = last10ca::search_paths_of_this_cpu();
-    last10ca::scan_transfer_logs(state, paths.front());
+    last10ca::scan_transfer_logs(state, {.path = paths.front()});
     for (std::size_t i = 1; i < paths.size(); ++i) {
       WorkingState other = before;
-      last10ca::scan_transfer_logs(other, paths[i]);
-      const char* const path = last10ca::search_path_name(paths[i]);
+      last10ca::scan_transfer_logs(other, {.path = paths[i]});
+      const char* const path = testing_support::search_path_name(paths[i]);
       for (int slot = 1; slot <= last10ca::kBulletinRows; ++slot) {
         EXPECT_EQ(other.callers[slot].cps, state.callers[slot].cps) << path << ", slot " << slot;
         EXPECT_EQ(other.callers[slot].last_transfer_line, state.callers[slot].last_transfer_line)

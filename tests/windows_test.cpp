@@ -197,11 +197,6 @@ TEST(SharingViolations, AreAccessErrorsAndLeaveTheOldFile) {
       last10ca::platform::open_text(names, name);
     };
     EXPECT_EQ(error_name_of(open_text, dir.home() + "UDLOG1.TXT"), last10ca::kAccessError);
-    auto remove = [](const std::string& name) {
-      last10ca::Names names;
-      last10ca::platform::delete_file(names, name);
-    };
-    EXPECT_EQ(error_name_of(remove, dir.home() + "UDLOG1.TXT"), last10ca::kAccessError);
   }
   EXPECT_EQ(read_bytes(dir / "LAST10CA.ANS"), "old bulletin");
   EXPECT_EQ(entries_in(dir.path), 2) << "no temporary file left";

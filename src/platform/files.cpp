@@ -265,12 +265,6 @@ bool file_exists(Names& names, const std::string& dos_name) {
   return status.exists && !status.directory && !status.hidden;
 }
 
-void delete_file(Names& names, const std::string& dos_name) {
-  const std::string path = host_path(names, dos_name);
-  if (const system::Error error = system::remove(path)) system::fail_with(error, path, dos_name);
-  note_deleted_entry(names, path);
-}
-
 void replace_file(Names& names, const std::string& dos_name, std::string_view bytes) {
   const std::string path = host_path(names, dos_name);
   const system::Status old = system::status_of(path, dos_name, false);

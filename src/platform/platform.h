@@ -54,8 +54,6 @@ void note_home_directory_spelling(Names& names, const std::string& home_director
 // failure to look (a disk error) throws "Path/File access error".
 bool file_exists(Names& names, const std::string& dos_name);
 
-void delete_file(Names& names, const std::string& dos_name);
-
 // Replaces the file as a whole: the bytes go to a temporary file in the same
 // directory, which reaches the disk and is then renamed over the old file.
 // When anything fails the old file stays as it was and the temporary file is

@@ -175,20 +175,6 @@ SimdPath search_path_of_run() {
   return path;
 }
 
-const char* search_path_name(SimdPath path) {
-  switch (path) {
-    case SimdPath::portable:
-      return "portable";
-    case SimdPath::ssse3:
-      return "SSSE3";
-    case SimdPath::avx2:
-      return "AVX2";
-    case SimdPath::neon:
-      return "NEON";
-  }
-  return "portable";
-}
-
 namespace {
 
 NameSearch::Prefix prefix_of(std::string_view upper_name) {

@@ -42,7 +42,6 @@ SimdPath capped_search_path(const std::vector<SimdPath>& paths,
 // The path of this run: the widest, capped by the environment variable
 // LAST10CA_SIMD, worked out at the first call and kept for the run.
 SimdPath search_path_of_run();
-const char* search_path_name(SimdPath path);
 
 using NameSet = std::uint32_t;  // bit i: names[i]
 

@@ -147,11 +147,11 @@ std::string transfer_log_name(const std::string& home_directory, int node) {
 }
 
 void scan_transfer_logs(WorkingState& state) {
-  scan_transfer_logs(state, search_path_of_run());
+  scan_transfer_logs(state, ScanTuning{.path = search_path_of_run()});
 }
 
-void scan_transfer_logs(WorkingState& state, SimdPath path, int dense_lines) {
-  const CreditPlan plan = credit_plan(state, path, dense_lines);
+void scan_transfer_logs(WorkingState& state, const ScanTuning& tuning) {
+  const CreditPlan plan = credit_plan(state, tuning.path, tuning.dense_lines);
   const ReadBuffer buffer = read_buffer();
   for (int node = 0; node <= kHighestNode; ++node) scan_log(state, plan, buffer, node);
 }

@@ -21,15 +21,21 @@ void take_daily_totals(WorkingState& state, const platform::BinaryFile& file);
 // Whole kilobytes, exact halves to the even number, as decimal digits.
 std::string kilobytes_text(std::uint32_t bytes);
 
-// Credits transfer lines to the rows and updates each scanned node's resume
-// line.
-void scan_transfer_logs(WorkingState& state);
-// When this many lines in a row that a name was found in fall outside the
-// calls, names are everywhere: the rest of the buffer goes line by line.
 inline constexpr int kDenseLines = 32;
-// The same on a given search path (one that this CPU runs) and with a given
-// count of such lines; every path and count gives the same result.
-void scan_transfer_logs(WorkingState& state, SimdPath path, int dense_lines = kDenseLines);
+
+// How the scan goes about its work; every tuning gives the same result.
+struct ScanTuning {
+  SimdPath path = SimdPath::portable;  // one that this CPU runs
+  // When this many lines in a row that a name was found in fall outside
+  // the calls, names are everywhere: the rest of the buffer goes line by
+  // line.
+  int dense_lines = kDenseLines;
+};
+
+// Credits transfer lines to the rows and updates each scanned node's resume
+// line, with the run's tuning: its search path (search_path_of_run()).
+void scan_transfer_logs(WorkingState& state);
+void scan_transfer_logs(WorkingState& state, const ScanTuning& tuning);
 std::string transfer_log_name(const std::string& home_directory, int node);
 
 }  // namespace last10ca
