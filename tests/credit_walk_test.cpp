@@ -206,24 +206,41 @@ TEST(CreditWalk, TellsTheCreditedLineTheResumeLineAndTheNearestLineOutsideTheCal
   EXPECT_EQ(state.callers[1].cps, "1800");
   // Line 1 lies before the resume line and is not looked at.
   EXPECT_EQ(walk.rows[1].naming_lines, 1);
-  // 00:05 is after a call that passed midnight: 2420 is its end, and 5
-  // lies 23:45 before 23:50. 23:40 lies ten minutes before it.
+  // 00:05 is after midnight within a call from 23:50 to 00:20, which the
+  // time rule leaves out (2420 is its end, and 5 lies before 23:50): it is
+  // the nearest line, 15 minutes into the call, before 23:40, ten minutes
+  // before the call.
   EXPECT_EQ(walk.rows[2].credited.node, -1);
   EXPECT_EQ(walk.rows[2].naming_lines, 2);
   EXPECT_EQ(walk.rows[2].inside_lines, 0);
-  EXPECT_EQ(walk.rows[2].nearest_outside.number, 4);
-  EXPECT_EQ(walk.rows[2].minutes_away, -10);
+  EXPECT_EQ(walk.rows[2].nearest_outside.number, 3);
+  EXPECT_TRUE(walk.rows[2].away.past_midnight);
+  EXPECT_EQ(walk.rows[2].away.minutes, 15);
   // Slot 1's credited line is node 1's resume line afterwards.
   EXPECT_EQ(log.resume_line_after, "12-22-2026 10:10 JOE up A.ZIP conf:0 1800 cps");
 }
 
-TEST(CreditWalk, MinutesFromACall) {
-  const CallWindow call{1000, 1030};
+// A call from 10:00 to 10:30, and one from 23:50 to 00:20 (its end 2420):
+// a time of the next day counts where it is the nearer reading.
+TEST(CreditWalk, DistanceFromACall) {
+  const CallWindow day{1000, 1030};
+  const CallWindow midnight{2350, 2420};
   const struct {
+    const CallWindow* call;
     float time;
     long minutes;
-  } cases[] = {{1000, 0}, {1030, 0}, {1031, 1}, {1100, 30}, {959, -1}, {900, -60}, {0, -600}};
-  for (const auto& c : cases) EXPECT_EQ(minutes_from_call(call, c.time), c.minutes) << c.time;
+    bool past_midnight;
+  } cases[] = {
+      {&day, 1000, 0, false},       {&day, 1030, 0, false},      {&day, 1031, 1, false},
+      {&day, 1100, 30, false},      {&day, 959, -1, false},      {&day, 900, -60, false},
+      {&day, 0, -600, false},       {&midnight, 2355, 0, false}, {&midnight, 5, 15, true},
+      {&midnight, 20, 30, true},    {&midnight, 21, 1, false},   {&midnight, 100, 40, false},
+      {&midnight, 2340, -10, false}};
+  for (const auto& c : cases) {
+    const CallDistance away = distance_from_call(*c.call, c.time);
+    EXPECT_EQ(away.minutes, c.minutes) << c.time;
+    EXPECT_EQ(away.past_midnight, c.past_midnight) << c.time;
+  }
 }
 
 }  // namespace

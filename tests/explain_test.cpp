@@ -320,6 +320,65 @@ TEST(Explain, ReadsTheBoardAsARunReadsItAndWritesNothing) {
   }
 }
 
+#ifndef _WIN32
+// The report names the history file's lines as the load reads them: on the
+// file's own day yesterday's date is line 16 and its totals lines 17 to 21;
+// on a later day the stored day's totals, lines 11 to 15, become yesterday's.
+TEST(Explain, HistoryFileLinesAreTheOnesTheLoadReads) {
+  struct Case {
+    const char* stored_date;
+    std::vector<const char*> told;
+  };
+  const Case cases[] = {
+      {"12-22-2026",
+       {"stored date (line 10): \"12-22-2026\"",
+        "same day: no roll-over; yesterday's date is line 16, its totals lines 17 to 21",
+        "from last10ca.dat lines 17 to 21 (same day)", "yesterday: 2 calls"}},
+      {"12-21-2026",
+       {"the file's totals of \"12-21-2026\" (lines 11 to 15) become yesterday's",
+        "from last10ca.dat lines 11 to 15, the totals of \"12-21-2026\" (rolled over)",
+        "yesterday: 3 calls"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored_date);
+    Board board;
+    std::string history;
+    for (int node = 1; node <= 9; ++node) history += "\r\n";
+    history += std::string(c.stored_date) + "\r\n 3 \r\n10\r\n20\r\n 1 \r\n 1 \r\n";
+    history += "12-20-2026\r\n 2 \r\n5\r\n6\r\n 0 \r\n 0 \r\n";
+    write_bytes(board.home / "last10ca.dat", history);
+    const RunResult result = board.explain_then_run(kOnDecember22);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    for (const char* part : c.told) {
+      EXPECT_NE(result.output.find(part), std::string::npos) << part << "\n" << result.output;
+    }
+  }
+}
+#endif
+
+// A call from 23:50 to 00:20 and its download at 00:05: the time rule
+// leaves out a transfer after midnight of a call that passed midnight, and
+// the report says so, instead of counting 00:05 as a time before 23:50.
+TEST(Explain, LineAfterMidnightWithinTheCallIsToldAsSuch) {
+  Board board;
+  write_caller_log(board.home / "LASTCALL.DAT",
+                   {caller_record(caller("Night Owl", "23:50", "00:20", false, true))});
+  write_bytes(board.home / "UDLOG1.TXT",
+              "12-22-2026 00:05 night owl down X.ZIP conf:0 1800 cps\r\n"
+              "12-22-2026 01:00 night owl down Y.ZIP conf:0 1900 cps\r\n");
+  const RunResult result = board.explain_then_run(kOnDecember22);
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string row = row_report(result.output, 10);  // slot 1, the only call
+  EXPECT_NE(row.find("no credit: 2 lines name \"NIGHT OWL\", none within the call"),
+            std::string::npos)
+      << row;
+  EXPECT_NE(row.find("nearest: UDLOG1.TXT line 1, 15 minutes into the call, after midnight: "
+                     "a call that passed midnight is credited only up to midnight"),
+            std::string::npos)
+      << row;
+  EXPECT_EQ(row.find("before the call"), std::string::npos) << row;
+}
+
 // The last line of a report's output, the error line of a failing run.
 std::string last_line(const std::string& output) {
   std::string text = output;

@@ -1,6 +1,5 @@
-// The history file last10ca.dat: lines 1 to 9 the resume lines of nodes 1
-// to 9, line 10 the date of the run that wrote it, lines 11 to 15 that day's
-// totals, line 16 yesterday's date and lines 17 to 21 yesterday's totals.
+// The history file last10ca.dat, read and written line by line in the
+// order of history.h's layout.
 #include "history/history.h"
 
 #include <string>
@@ -36,7 +35,7 @@ std::string next_kilobyte_text(platform::TextFile& file) {
 }
 
 // Calls, download KB, upload KB, downloads, uploads.
-constexpr int kTotalsLines = 5;
+constexpr int kTotalsLines = kStoredDaysTotalsLines.last - kStoredDaysTotalsLines.first + 1;
 
 DailyTotals next_totals(platform::TextFile& file) {
   DailyTotals totals;
@@ -87,25 +86,31 @@ void append_totals(std::string& text, const DailyTotals& totals) {
 
 }  // namespace
 
-void load_history(WorkingState& state) {
+HistoryLoad load_history(WorkingState& state) {
   const std::string name = history_file_name(state);
+  HistoryLoad found;
   if (!platform::file_exists(state.names, name)) {
     set_first_run_defaults(state);
-    return;
+    return found;
   }
+  found.present = true;
   platform::TextFile file = platform::open_text(state.names, name);
   load_resume_lines(file, state);
-  const std::string stored_date = next_line(file);
-  if (stored_date == state.todays_date) {
+  found.stored_date = next_line(file);
+  found.rolled_over = found.stored_date != state.todays_date;
+  if (!found.rolled_over) {
     skip_totals(file);
     state.yesterdays_date = next_line(file);
     state.yesterdays_totals = next_totals(file);
+    found.yesterdays_totals_from = kYesterdaysTotalsLines;
   } else {
     // The file's own day has become yesterday; its yesterday block is dropped.
-    state.yesterdays_date = stored_date;
+    state.yesterdays_date = found.stored_date;
     state.yesterdays_totals = next_totals(file);
+    found.yesterdays_totals_from = kStoredDaysTotalsLines;
   }
   platform::close_text(file);
+  return found;
 }
 
 std::string history_text(const WorkingState& state) {

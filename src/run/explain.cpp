@@ -26,8 +26,6 @@ namespace {
 
 // A log line longer than this is shown cut, with its length.
 constexpr std::size_t kShownLine = 160;
-// The history file's line of the stored date.
-constexpr int kStoredDateLine = 10;
 
 struct Explanation {
   std::string& report;
@@ -101,17 +99,6 @@ void explain_home_directory(WorkingState& state, Explanation& explanation) {
 
 // --- history -----------------------------------------------------------------------
 
-std::string stored_date_of(Names& names, const std::string& name) {
-  platform::TextFile file = platform::open_text(names, name);
-  std::string line;
-  for (int number = 1; number <= kStoredDateLine && !platform::end_of_text(file); ++number) {
-    const std::string_view read = platform::read_line(file);
-    if (number == kStoredDateLine) line = read;
-  }
-  platform::close_text(file);
-  return line;
-}
-
 void say_resume_lines(const WorkingState& state, Explanation& explanation) {
   for (int node = 1; node <= kHighestNode; ++node) {
     const std::string& line = state.resume_lines[node];
@@ -119,6 +106,10 @@ void say_resume_lines(const WorkingState& state, Explanation& explanation) {
                          (line.empty() ? std::string("empty") : shown_line(line)));
   }
   say(explanation, "  node 0 starts from node 9's resume line");
+}
+
+std::string lines_of(LineRange range) {
+  return "lines " + std::to_string(range.first) + " to " + std::to_string(range.last);
 }
 
 void explain_history(WorkingState& state, Explanation& explanation) {
@@ -137,17 +128,19 @@ void explain_history(WorkingState& state, Explanation& explanation) {
     say_host_file(explanation, state.names, name);
     platform::close_binary(file);
   }
-  const std::string stored_date = stored_date_of(state.names, name);
-  load_history(state);
-  say(explanation, "  stored date: " + visible(stored_date) + ", today: " + state.todays_date);
-  if (stored_date == state.todays_date) {
-    say(explanation, "  same day: no roll-over; yesterday's totals are lines 16 to 21");
-    explanation.yesterday_from = std::string(kHistoryFileName) + " lines 17 to 21 (same day)";
+  const HistoryLoad found = load_history(state);
+  const std::string totals_lines = lines_of(found.yesterdays_totals_from);
+  say(explanation, "  stored date (line " + std::to_string(kStoredDateLine) +
+                       "): " + visible(found.stored_date) + ", today: " + state.todays_date);
+  if (!found.rolled_over) {
+    say(explanation, "  same day: no roll-over; yesterday's date is line " +
+                         std::to_string(kYesterdaysDateLine) + ", its totals " + totals_lines);
+    explanation.yesterday_from = std::string(kHistoryFileName) + " " + totals_lines + " (same day)";
   } else {
     say(explanation, "  another day: this run rolls the day over; the file's totals of " +
-                         visible(stored_date) + " become yesterday's");
-    explanation.yesterday_from = std::string(kHistoryFileName) + " lines 11 to 15, the totals of " +
-                                 visible(stored_date) + " (rolled over)";
+                         visible(found.stored_date) + " (" + totals_lines + ") become yesterday's");
+    explanation.yesterday_from = std::string(kHistoryFileName) + " " + totals_lines +
+                                 ", the totals of " + visible(found.stored_date) + " (rolled over)";
   }
   say_resume_lines(state, explanation);
 }
@@ -263,10 +256,18 @@ std::string missing_markers(const CreditNames& names, int slot) {
   return up ? "no \" up \" (the row is marked U)" : "no \" down \" (the row is marked D)";
 }
 
-std::string away_text(long minutes) {
-  const long count = minutes < 0 ? -minutes : minutes;
-  return std::to_string(count) + (count == 1 ? " minute " : " minutes ") +
-         (minutes < 0 ? "before the call" : "after the call");
+std::string minutes_text(long count) {
+  return std::to_string(count) + (count == 1 ? " minute" : " minutes");
+}
+
+std::string away_text(const CallDistance& away) {
+  if (away.past_midnight) {
+    return minutes_text(away.minutes) +
+           " into the call, after midnight: a call that passed midnight is credited only up to "
+           "midnight";
+  }
+  const long count = away.minutes < 0 ? -away.minutes : away.minutes;
+  return minutes_text(count) + (away.minutes < 0 ? " before the call" : " after the call");
 }
 
 void say_no_credit(const CreditNames& names, int slot, const CallerRow& row,
@@ -296,7 +297,7 @@ void say_no_credit(const CreditNames& names, int slot, const CallerRow& row,
     say(explanation,
         "    no credit: " + lines_text(evidence.naming_lines) + name + ", none within the call");
     say(explanation, "    nearest: " + line_place(evidence.nearest_outside) + ", " +
-                         away_text(evidence.minutes_away) + ":");
+                         away_text(evidence.away) + ":");
     say(explanation, "      " + shown_line(evidence.nearest_outside.text));
     return;
   }

@@ -10,6 +10,8 @@ namespace last10ca {
 
 namespace {
 
+constexpr long kMinutesOfADay = 24 * 60;
+
 long minutes_of_day(float clock) {
   const float hours = std::floor(clock / 100);
   return std::lround(hours * 60 + (clock - hours * 100));
@@ -34,15 +36,21 @@ void find_resume_line(Names& names, const std::string& log_name, LogWalk& log) {
   platform::close_text(file);
 }
 
+// A line after midnight within a call that passed midnight is the nearest
+// of all: the call held it, only the time rule leaves it out.
+long nearness(const CallDistance& away) {
+  return away.past_midnight ? 0 : std::labs(away.minutes);
+}
+
 void note_naming_line(RowEvidence& row, const CallWindow& call, const LogLine& line) {
   ++row.naming_lines;
-  const long away = minutes_from_call(call, line_time(line.text));
-  if (away == 0) {
+  const CallDistance away = distance_from_call(call, line_time(line.text));
+  if (away.minutes == 0 && !away.past_midnight) {
     ++row.inside_lines;
     row.last_inside = line;
-  } else if (row.nearest_outside.node == -1 || std::labs(away) < std::labs(row.minutes_away)) {
+  } else if (row.nearest_outside.node == -1 || nearness(away) < nearness(row.away)) {
     row.nearest_outside = line;
-    row.minutes_away = away;
+    row.away = away;
   }
 }
 
@@ -115,10 +123,22 @@ void walk_transfer_log(WorkingState& state, const CreditNames& names, int node,
   log.resume_line_after = state.resume_lines[node];
 }
 
-long minutes_from_call(const CallWindow& call, float time) {
-  if (time_fits(call, time)) return 0;
-  if (time < call.on) return std::min(-1L, minutes_of_day(time) - minutes_of_day(call.on));
-  return std::max(1L, minutes_of_day(time) - minutes_of_day(call.off));
+CallDistance distance_from_call(const CallWindow& call, float time) {
+  if (time_fits(call, time)) return {};
+  const long on = minutes_of_day(call.on);
+  const long off = minutes_of_day(call.off);
+  const long line = minutes_of_day(time);
+  const auto outside = [on, off](long at) {
+    return at < on ? std::min(-1L, at - on) : std::max(1L, at - off);
+  };
+  CallDistance away{outside(line), false};
+  if (call.off >= 2400) {
+    // The call ends on the next day, where the line may stand too.
+    const long next_day = line + kMinutesOfADay;
+    if (next_day >= on && next_day <= off) return CallDistance{next_day - on, true};
+    if (std::labs(outside(next_day)) < std::labs(away.minutes)) away.minutes = outside(next_day);
+  }
+  return away;
 }
 
 void walk_transfer_logs(WorkingState& state, TransferWalk& walk) {

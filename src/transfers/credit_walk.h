@@ -25,6 +25,15 @@ struct LogLine {
   std::string text;
 };
 
+// Where a line's time lies from a call, as a sysop reads the clock.
+struct CallDistance {
+  long minutes = 0;  // 0 inside the call, negative before it, positive after it
+  // After midnight within a call that passed midnight, which the time rule
+  // leaves out (credit_rules.h, time_fits); `minutes` counts from the call's
+  // start then.
+  bool past_midnight = false;
+};
+
 // What the walk saw of one row's handle, over every credited part of every
 // log. A row's name is its handle as credit_rules.h matches it.
 struct RowEvidence {
@@ -35,7 +44,7 @@ struct RowEvidence {
   long inside_lines = 0;                // of them, those whose time fits the call
   LogLine last_inside;                  // the last of those, which then lacks the row's marker
   LogLine nearest_outside;              // of the naming lines outside the call, the closest
-  long minutes_away = 0;                // how far it lies from the call; negative: before
+  CallDistance away;                    // how far it lies from the call
 };
 
 // One node's log.
@@ -65,8 +74,9 @@ void walk_transfer_logs(WorkingState& state, TransferWalk& walk);
 // One node's log, for a caller that tells each log as it goes.
 void walk_transfer_log(WorkingState& state, const CreditNames& names, int node, TransferWalk& walk);
 
-// The distance in minutes of a clock value (hour * 100 + minute) from a
-// call: 0 inside it, negative before it, positive after it.
-long minutes_from_call(const CallWindow& call, float time);
+// Where a clock value (hour * 100 + minute) lies from a call. For a call
+// that passed midnight the time may also be one of the next day: the
+// nearer reading counts.
+CallDistance distance_from_call(const CallWindow& call, float time);
 
 }  // namespace last10ca
