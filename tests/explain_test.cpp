@@ -439,6 +439,46 @@ TEST(Explain, BoardWithoutADirectoryFailsAsARunFailsAndLeavesNoScratchFile) {
   }
 }
 
+// What stands where a run writes: a directory at the history file, the
+// bulletin or the scratch file, or (on POSIX) a FIFO at the scratch file.
+// The report fails there as the run fails, with the same error line.
+TEST(Explain, WhatStandsWhereARunWritesFailsTheReportAsItFailsTheRun) {
+  struct Case {
+    const char* what;
+    bool in_home;
+    const char* name;
+    bool fifo;
+  };
+  std::vector<Case> cases{{"a directory at the history file", true, "last10ca.dat", false},
+                          {"a directory at the bulletin", false, "LAST10CA.ANS", false},
+                          {"a directory at the scratch file", false, "PCEPATH.BAT", false}};
+#ifndef _WIN32
+  cases.push_back({"a FIFO at the scratch file", false, "PCEPATH.BAT", true});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    ASSERT_EQ(make_sample_board(board.home.str()), 0);
+    const fs::path at = (c.in_home ? board.home : board.current) / c.name;
+#ifndef _WIN32
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(at);
+    }
+#else
+    fs::create_directory(at);
+#endif
+    const RunResult explained = board.explain_then_run(kOnTheDay);
+    const RunResult normal = board.run(kOnTheDay);
+    EXPECT_EQ(explained.exit_code, 1) << explained.output;
+    EXPECT_EQ(last_line(explained.output), last_line(normal.output)) << explained.output;
+    EXPECT_EQ(last_line(explained.output).rfind("last10ca: Path/File access error: ", 0), 0u)
+        << explained.output;
+    EXPECT_NE(last_line(explained.output).find(c.name), std::string::npos) << explained.output;
+  }
+}
+
 #ifndef _WIN32
 TEST(Explain, UnreadableFileFailsAsARunFailsAfterTellingWhatCameBefore) {
   const struct {
@@ -491,6 +531,22 @@ TEST(Explain, FileARunCannotWriteFailsAsARunFails) {
   const RunResult explained = explain_then_run_unprivileged(board);
   EXPECT_EQ(explained.exit_code, 1) << explained.output;
   EXPECT_NE(last_line(explained.output).find("LASTCALL.DAT"), std::string::npos);
+}
+#endif
+
+#ifndef _WIN32
+// A current directory closed to the runner: the run fails at its first
+// write, the scratch file, and the report fails naming the same file.
+TEST(Explain, ClosedCurrentDirectoryFailsTheReportAtTheScratchFileAsTheRun) {
+  Board board;
+  ASSERT_EQ(make_sample_board(board.home.str()), 0);
+  fs::permissions(board.home.path, fs::perms::all);
+  fs::permissions(board.current.path, fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+  const RunResult explained = explain_then_run_unprivileged(board);
+  EXPECT_EQ(explained.exit_code, 1) << explained.output;
+  EXPECT_NE(last_line(explained.output).find("PCEPATH.BAT"), std::string::npos) << explained.output;
 }
 #endif
 

@@ -288,7 +288,24 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
   system::flush_directory_of(path);
 }
 
+namespace {
+
+// A file or a link at the scratch file's name is replaced; anything else
+// (a directory, a FIFO, a device) is not the program's to remove.
+void refuse_unless_file_or_link(const std::string& name) {
+  const system::Status there = system::status_of(name, name, false);
+  if (there.exists && !there.regular && !there.link) fail(kAccessError, name);
+}
+
+}  // namespace
+
+void check_scratch_allowed(const std::string& name) {
+  refuse_unless_file_or_link(name);
+  if (!system::may_create_files_in("")) fail(kAccessError, name);
+}
+
 ScratchFile create_scratch_file(Names& names, const std::string& name) {
+  refuse_unless_file_or_link(name);
   remove_abandoned_temporaries(names, name);
   system::Error error = 0;
   const system::Handle handle = system::create_scratch(name, error);
@@ -348,7 +365,10 @@ std::optional<BinaryFile> open_binary_if_present(Names& names, const std::string
 
 void check_replace_allowed(Names& names, const std::string& dos_name) {
   const std::string path = host_path(names, dos_name);
-  refuse_if_read_only(system::status_of(path, dos_name, false), dos_name);
+  const system::Status old = system::status_of(path, dos_name, false);
+  refuse_if_read_only(old, dos_name);
+  // A directory at the name cannot be renamed over.
+  if (old.exists && old.directory && !old.link) fail(kAccessError, dos_name);
   if (!system::may_create_files_in(system::directory_part(path))) fail(kAccessError, dos_name);
 }
 

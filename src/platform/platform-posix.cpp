@@ -360,8 +360,6 @@ void flush_directory_of(const std::string& path) {
 // A file or a symbolic link at the name gives way; anything else there, such
 // as a FIFO, a device or a directory, ends the run.
 Handle create_scratch(const std::string& name, Error& error) {
-  const Status there = status_of(name, name, false);
-  if (there.exists && !there.regular && !there.link) fail(kAccessError, name);
   std::string temporary;
   const int fd = create_held_temporary("." + name + ".XXXXXX", temporary, error);
   if (fd < 0) return kNoHandle;

@@ -102,7 +102,7 @@ bool process_has_ended(DWORD id) {
 }
 
 // A file or a link is removed (the link itself, whether to a file or to a
-// directory); a directory there ends the run.
+// directory); files.cpp has refused anything else at the name first.
 void remove_whatever_stands_at(const std::string& name) {
   const std::wstring wide = wide_name(name);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -112,8 +112,6 @@ void remove_whatever_stands_at(const std::string& name) {
     fail_with(error, name, name);
   }
   const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (directory && !link) fail(kAccessError, name);
   const bool removed = directory ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
   if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND) fail_with(GetLastError(), name, name);
 }

@@ -125,9 +125,12 @@ void close_binary(BinaryFile& file);
 // without creating anything fails here in the same way.
 std::optional<BinaryFile> open_binary_if_present(Names& names, const std::string& dos_name);
 // Throws what replace_file would throw before writing a byte: a read-only
-// file, or a directory where the runner may not create its temporary file.
-// A full disk shows only when written to.
+// file or a directory at the name, or a directory where the runner may not
+// create its temporary file. A full disk shows only when written to.
 void check_replace_allowed(Names& names, const std::string& dos_name);
+// The same for create_scratch_file: anything but a file or a link at the
+// name, or a current directory where the runner may not create files.
+void check_scratch_allowed(const std::string& name);
 // The host's name of the file that a DOS name stands for.
 std::string host_name_of(Names& names, const std::string& dos_name);
 

@@ -88,6 +88,9 @@ std::string captured_line(const std::string& value) {
 
 void explain_home_directory(WorkingState& state, Explanation& explanation) {
   say(explanation, "Home directory");
+  // What stands at the scratch file's name fails the report as it fails a
+  // run, whose first step creates the file.
+  platform::check_scratch_allowed(kBatchFileName);
   say(explanation, "  the scratch file " + std::string(kBatchFileName) +
                        " was skipped: pcexpress is read directly");
   const std::optional<std::string> value = platform::environment_variable("pcexpress");
