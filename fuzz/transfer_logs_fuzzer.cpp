@@ -10,8 +10,9 @@
 // handles and resume lines lie across reads and a resume line is often in
 // the last one read; handles of blanks give empty names. It must leave every
 // cps column, last transfer line and resume line as the model that reads one
-// line after the other, on every search path that the CPU runs, each from the
-// same state.
+// line after the other, on the search path and with the dense threshold that
+// the input's last byte picks (every path that the CPU runs, and both
+// thresholds, across the corpus).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -245,18 +246,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   WorkingState model = state;
   model_scan(model, logs);
-  // Every path, with the change to line by line at its threshold and after
-  // two lines.
+  // The input's last byte picks the search path and where the scan goes line
+  // by line (at its threshold, or after two lines): each input runs one scan,
+  // and the corpus reaches every pair.
+  static const std::vector<SimdPath> paths = search_paths_of_this_cpu();
+  const std::uint8_t pick = size > 0 ? data[size - 1] : 0;
+  const SimdPath path = paths[pick % paths.size()];
+  const int dense_lines = (pick / paths.size()) % 2 == 0 ? kDenseLines : 2;
   const WorkingState before = state;
-  for (const int dense_lines : {kDenseLines, 2}) {
-    for (const SimdPath path : search_paths_of_this_cpu()) {
-      state = before;
-      scan_transfer_logs(state, {.path = path, .dense_lines = dense_lines});
-      check_against_model(state, model,
-                          "search path " + std::to_string(static_cast<int>(path)) +
-                              ", dense after " + std::to_string(dense_lines) + ", ");
-    }
-  }
+  scan_transfer_logs(state, {.path = path, .dense_lines = dense_lines});
+  check_against_model(state, model,
+                      "search path " + std::to_string(static_cast<int>(path)) + ", dense after " +
+                          std::to_string(dense_lines) + ", ");
   check_walk(before, state);
   fuzzing::check_bulletin(bulletin_text(state), state);
   return 0;

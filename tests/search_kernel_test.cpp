@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -366,6 +368,37 @@ TEST(SearchKernel, GivesTheStartOfTheLine) {
     EXPECT_EQ(search.picked[0], 4u);
     EXPECT_EQ(last10ca::find_line_start(search, text, 0), 5u);
     EXPECT_EQ(last10ca::find_line_start(search, text, 6), 22u);
+  }
+}
+
+// The picked bytes are the three rarest in the sample, the first among
+// equals, as a stable sort by count orders them; a line shorter than three
+// repeats its last. Against that sort on short, tied and random lines.
+TEST(SearchKernel, PicksTheRarestBytesOfTheLineFirstAmongEquals) {
+  const std::string sample = "aaaaaaaabbbbbbccccdde\n";
+  std::vector<std::string> lines{"a",     "ab",    "ba",   "abc", "cba", "aaaa",
+                                 "edcba", "abcde", "eeaa", "zzz", "qzq", "aebdc"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 300; ++i) {
+    std::string line(1 + random() % 40, ' ');
+    for (char& c : line) c = "abcdeqz"[random() % 7];
+    lines.push_back(line);
+  }
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    std::array<std::size_t, 256> counts{};
+    for (char c : sample) ++counts[static_cast<unsigned char>(c)];
+    std::vector<std::size_t> order(line.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return counts[static_cast<unsigned char>(line[a])] <
+             counts[static_cast<unsigned char>(line[b])];
+    });
+    const last10ca::LineStartSearch search =
+        last10ca::line_start_search(line, sample, last10ca::SimdPath::portable);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(search.picked[i], order[std::min(i, order.size() - 1)]) << i;
+    }
   }
 }
 

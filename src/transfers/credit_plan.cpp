@@ -7,16 +7,20 @@ namespace last10ca {
 
 namespace {
 
-std::vector<std::uint16_t> digit_pairs() {
-  std::vector<std::uint16_t> pairs(std::size_t{1} << 16, kNotTwoDigits);
-  for (int tens = 0; tens < 10; ++tens) {
-    for (int ones = 0; ones < 10; ++ones) {
-      const std::array<char, 2> digits{static_cast<char>('0' + tens),
-                                       static_cast<char>('0' + ones)};
-      pairs[byte_pair(digits.data())] = static_cast<std::uint16_t>(tens * 10 + ones);
+// Built once for the process: every plan looks it up alike.
+const std::vector<std::uint16_t>& digit_pairs() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> pairs(std::size_t{1} << 16, kNotTwoDigits);
+    for (int tens = 0; tens < 10; ++tens) {
+      for (int ones = 0; ones < 10; ++ones) {
+        const std::array<char, 2> digits{static_cast<char>('0' + tens),
+                                         static_cast<char>('0' + ones)};
+        pairs[byte_pair(digits.data())] = static_cast<std::uint16_t>(tens * 10 + ones);
+      }
     }
-  }
-  return pairs;
+    return pairs;
+  }();
+  return table;
 }
 
 // Each distinct name once, with the names that each slot looks for.
@@ -72,7 +76,7 @@ CreditPlan credit_plan(const WorkingState& state, SimdPath path, int dense_lines
   plan.path = path;
   plan.dense_lines = dense_lines;
   plan.names = credit_names(state);
-  plan.digit_pairs = digit_pairs();
+  plan.digit_pairs = digit_pairs().data();
   plan.slots_at_time.resize(kClockTimes);
   for (int time = 0; time < kClockTimes; ++time) {
     plan.slots_at_time[time] = slots_fitting(plan.names, static_cast<float>(time));

@@ -28,7 +28,7 @@ struct CreditPlan {
   SimdPath path = SimdPath::portable;
   int dense_lines = 0;  // see credit_lines() (sparse_pass.h)
   std::array<NameSet, kBulletinRows + 1> names_of_slot{};
-  std::vector<std::uint16_t> digit_pairs;  // see clock_value()
+  const std::uint16_t* digit_pairs = nullptr;  // see clock_value()
 };
 
 CreditPlan credit_plan(const WorkingState& state, SimdPath path, int dense_lines);

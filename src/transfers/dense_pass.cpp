@@ -98,8 +98,8 @@ SlotSet credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t o
   const CreditPlan& plan = scan.plan;
   std::vector<FewNames> few(plan.searches_at_time.size());
   for (std::size_t i = 0; i < few.size(); ++i) few[i] = few_names(plan.searches_at_time[i]);
-  const TimeTables tables{plan.digit_pairs.data(), plan.search_at_time.data(),
-                          plan.slots_of_search.data(), few.data()};
+  const TimeTables tables{plan.digit_pairs, plan.search_at_time.data(), plan.slots_of_search.data(),
+                          few.data()};
   LineBatch batch;
   SlotSet credited = 0;
   std::size_t start = 0;

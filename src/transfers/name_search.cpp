@@ -283,19 +283,27 @@ std::size_t find_line_ends(SimdPath path, std::string_view text, std::size_t fro
 }
 
 // The picked bytes are the three rarest in the sample, the line's first
-// bytes among equals; a shorter line repeats its last.
+// bytes among equals; a shorter line repeats its last. One pass over the
+// line keeps the three best so far, as a stable sort by count would order
+// them.
 LineStartSearch line_start_search(std::string_view bytes, std::string_view sample, SimdPath path) {
   std::array<std::size_t, 256> counts{};
   for (char c : sample) ++counts[static_cast<unsigned char>(c)];
-  std::vector<std::size_t> order(bytes.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return counts[static_cast<unsigned char>(bytes[a])] <
-           counts[static_cast<unsigned char>(bytes[b])];
-  });
+  const auto count_at = [&](std::size_t i) { return counts[static_cast<unsigned char>(bytes[i])]; };
   LineStartSearch search{path, bytes, {}};
-  for (std::size_t i = 0; i < search.picked.size(); ++i) {
-    search.picked[i] = order[std::min(i, order.size() - 1)];
+  std::size_t kept = 0;  // the best places so far, in order
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::size_t at = std::min(kept, search.picked.size());
+    while (at > 0 && count_at(i) < count_at(search.picked[at - 1])) --at;
+    if (at == search.picked.size()) continue;
+    for (std::size_t j = std::min(kept, search.picked.size() - 1); j > at; --j) {
+      search.picked[j] = search.picked[j - 1];
+    }
+    search.picked[at] = i;
+    kept = std::min(kept + 1, search.picked.size());
+  }
+  for (std::size_t i = kept; kept > 0 && i < search.picked.size(); ++i) {
+    search.picked[i] = search.picked[kept - 1];
   }
   return search;
 }
