@@ -10,7 +10,7 @@ namespace last10ca {
 
 namespace {
 
-constexpr long kMinutesOfADay = 24 * 60;
+constexpr long kMinutesOfADay = 24L * 60L;
 
 long minutes_of_day(float clock) {
   const float hours = std::floor(clock / 100);
