@@ -1,8 +1,11 @@
 // Everything the program asks of the operating system: files named by DOS
 // names, the command-interpreter step, the clock and the console. The rules
-// are written once (files.cpp, names.cpp, batch.cpp) on top of the system's
-// own calls (system.h), which one source file per operating system makes
-// (platform-posix.cpp, platform-win32.cpp); CMake picks the one that fits.
+// are written once, a file to a job (files.cpp: existence and binary files;
+// text_files.cpp; written_files.cpp: the replace and the scratch file;
+// console.cpp: the turn, the clock and the console; names.cpp; batch.cpp),
+// on top of the system's own calls (system.h), which one source file per
+// operating system makes (platform-posix.cpp, platform-win32.cpp); CMake
+// picks the one that fits.
 //
 // A DOS name is a directory text followed by a file name, as the program
 // forms it ("C:\PCE\LASTCALL.DAT", "/SRV/BBS/PCE\LASTCALL.DAT"), or a bare
@@ -49,6 +52,19 @@ void note_home_directory_spelling(Names& names, const std::string& home_director
 
 // --- files ------------------------------------------------------------------
 
+// A handle of the system's, owned: it is closed when its owner ends, on
+// every way out of a step. Every open file, the scratch file and the turn
+// hold one; moving it hands it over.
+struct OwnedHandle {
+  std::intptr_t value = -1;
+
+  OwnedHandle() = default;
+  explicit OwnedHandle(std::intptr_t handle) : value(handle) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : value(other.value) { other.value = -1; }
+  OwnedHandle& operator=(OwnedHandle&&) = delete;
+  ~OwnedHandle();
+};
+
 // A file that exists and is neither hidden nor a system file. Only the
 // system's word that the name does not exist makes it missing; any other
 // failure to look (a disk error) throws "Path/File access error".
@@ -77,13 +93,13 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
 // through its own handle, never by its name, and deleted when the object
 // ends, on every way out of the step.
 struct ScratchFile {
-  std::intptr_t handle = -1;
+  OwnedHandle handle;
   std::string name;
 
   ScratchFile() = default;
-  ScratchFile(ScratchFile&& other) noexcept;
+  ScratchFile(ScratchFile&& other) noexcept = default;
   ScratchFile& operator=(ScratchFile&&) = delete;
-  ~ScratchFile();
+  ~ScratchFile();  // deletes the file, as delete_scratch_file does
 };
 
 // Temporary names of it that killed runs left are removed first.
@@ -96,15 +112,10 @@ void delete_scratch_file(ScratchFile& file);
 
 // A host file read as raw bytes at explicit offsets.
 // The handle is closed by close_binary or, when a failure cuts the step
-// short, by the destructor.
+// short, as the file ends.
 struct BinaryFile {
-  std::intptr_t handle = -1;
+  OwnedHandle handle;
   std::string name;
-
-  BinaryFile() = default;
-  BinaryFile(BinaryFile&& other) noexcept;
-  BinaryFile& operator=(BinaryFile&&) = delete;
-  ~BinaryFile();
 };
 
 // Opens for reading; a missing file is created empty first.
@@ -137,18 +148,13 @@ std::string host_name_of(Names& names, const std::string& dos_name);
 // A text file read line by line through a fixed buffer, so memory does not
 // grow with the file or with its lines. What a line is, core/lines.h says.
 struct TextFile {
-  std::intptr_t handle = -1;
+  OwnedHandle handle;
   std::string name;
   std::unique_ptr<char[]> buffer;
   std::size_t begin = 0;     // first unread byte in buffer
   std::size_t end = 0;       // one past the last valid byte in buffer
   bool source_done = false;  // the file has no bytes beyond buffer
   std::string cut_line;      // the kept part of a line longer than the buffer
-
-  TextFile() = default;
-  TextFile(TextFile&& other) noexcept;
-  TextFile& operator=(TextFile&&) = delete;
-  ~TextFile();
 };
 
 TextFile open_text(Names& names, const std::string& dos_name);
@@ -193,12 +199,12 @@ bool cpu_has_neon();
 inline constexpr int kTurnWaitSeconds = 10;
 
 struct CurrentDirectoryTurn {
-  std::intptr_t handle = -1;
+  OwnedHandle handle;
 
   CurrentDirectoryTurn() = default;
-  CurrentDirectoryTurn(CurrentDirectoryTurn&& other) noexcept;
+  CurrentDirectoryTurn(CurrentDirectoryTurn&& other) noexcept = default;
   CurrentDirectoryTurn& operator=(CurrentDirectoryTurn&&) = delete;
-  ~CurrentDirectoryTurn();
+  ~CurrentDirectoryTurn();  // gives the turn back
 };
 
 // Waits until no other run holds the current directory, kTurnWaitSeconds at

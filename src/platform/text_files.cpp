@@ -1,0 +1,137 @@
+// Text files read line by line through one buffer each, so that memory does
+// not grow with the file or with its lines; what a line is, core/lines.h
+// says.
+#include <cstring>
+
+#include "core/error.h"
+#include "platform/handles.h"
+#include "platform/platform.h"
+#include "platform/resolve.h"
+#include "platform/system.h"
+
+namespace last10ca::platform {
+namespace {
+
+// One buffer per text file, so that memory does not grow with the file.
+constexpr std::size_t kTextBufferSize = std::size_t{1} << 20;
+static_assert(kTextBufferSize > kLongestLine,
+              "read_line cuts a line only once it fills the buffer");
+
+std::size_t read_some(const TextFile& file, char* into, std::size_t size) {
+  system::Error error = 0;
+  const std::size_t got = system::read_some(file.handle.value, into, size, error);
+  if (error != 0) system::fail_with(error, file.name, file.name);
+  return got;
+}
+
+// Reads more of the file behind whatever is unread, as far as the buffer
+// holds.
+void fill(TextFile& file) {
+  if (file.source_done) return;
+  if (file.begin > 0) {
+    std::memmove(file.buffer.get(), file.buffer.get() + file.begin, file.end - file.begin);
+    file.end -= file.begin;
+    file.begin = 0;
+  }
+  while (file.end < kTextBufferSize) {
+    std::size_t got = read_some(file, file.buffer.get() + file.end, kTextBufferSize - file.end);
+    if (got == 0) {
+      file.source_done = true;
+      break;
+    }
+    std::size_t old_end = file.end;
+    file.end += got;
+    if (void* mark = std::memchr(file.buffer.get() + old_end, kEndOfText, file.end - old_end)) {
+      file.end = static_cast<std::size_t>(static_cast<char*>(mark) - file.buffer.get());
+      file.source_done = true;
+      break;
+    }
+  }
+}
+
+bool buffer_is_full(const TextFile& file) {
+  return file.begin == 0 && file.end == kTextBufferSize;
+}
+
+const char* line_end_in_buffer(const TextFile& file) {
+  return static_cast<const char*>(
+      std::memchr(file.buffer.get() + file.begin, '\n', file.end - file.begin));
+}
+
+bool has_line_end(const TextFile& file) {
+  return line_end_in_buffer(file) != nullptr;
+}
+
+// Buffers the next line whole, or as much of it as the buffer holds.
+void fill_to_line_end(TextFile& file) {
+  while (!has_line_end(file) && !file.source_done && !buffer_is_full(file)) fill(file);
+}
+
+// The rest of a line that the buffer cannot hold is read and dropped up to
+// its line end (or the end of the text), so a line's length costs no memory.
+void pass_over_rest_of_line(TextFile& file) {
+  for (;;) {
+    if (const char* line_end = line_end_in_buffer(file)) {
+      file.begin = static_cast<std::size_t>(line_end - file.buffer.get()) + 1;
+      return;
+    }
+    file.begin = file.end;
+    if (file.source_done) return;
+    fill(file);
+  }
+}
+
+// A line too long for the buffer: its first kLongestLine bytes are kept
+// beside the buffer, which then reads on to the line's end.
+std::string_view cut_long_line(TextFile& file) {
+  file.cut_line.assign(file.buffer.get() + file.begin, kLongestLine);
+  pass_over_rest_of_line(file);
+  return file.cut_line;
+}
+
+TextFile text_file(system::Handle handle, const std::string& name) {
+  TextFile file;
+  file.handle.value = handle;
+  file.name = name;
+  // Left uninitialised: only the bytes read are ever looked at, so a short
+  // file touches only the pages it fills.
+  file.buffer = std::make_unique_for_overwrite<char[]>(kTextBufferSize);
+  return file;
+}
+
+}  // namespace
+
+bool end_of_text(TextFile& file) {
+  if (file.begin < file.end) return false;
+  fill(file);
+  return file.begin == file.end;
+}
+
+std::string_view read_line(TextFile& file) {
+  if (end_of_text(file)) fail(kInputPastEnd, file.name);
+  fill_to_line_end(file);
+  const char* start = file.buffer.get() + file.begin;
+  const char* line_end = line_end_in_buffer(file);
+  if (line_end == nullptr && !file.source_done) return cut_long_line(file);
+  std::size_t length =
+      line_end ? static_cast<std::size_t>(line_end - start) : file.end - file.begin;
+  file.begin += line_end ? length + 1 : length;
+  return line_text(std::string_view(start, length), line_end != nullptr);
+}
+
+TextFile open_text(Names& names, const std::string& dos_name) {
+  return text_file(open_existing(host_path(names, dos_name), dos_name), dos_name);
+}
+
+TextFile read_back(const ScratchFile& scratch) {
+  system::Error error = 0;
+  const system::Handle handle = system::duplicate_from_start(scratch.handle.value, error);
+  if (handle == system::kNoHandle) system::fail_with(error, scratch.name, scratch.name);
+  return text_file(handle, scratch.name);
+}
+
+void close_text(TextFile& file) {
+  system::close(file.handle.value);
+}
+
+}  // namespace last10ca::platform

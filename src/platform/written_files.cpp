@@ -1,0 +1,130 @@
+// The files the program writes: the whole-file replace, with its read-only
+// rule, its bounded retry and the removal of what killed runs left, and the
+// scratch file of one step; and the checks of both that write nothing.
+#include "core/error.h"
+#include "platform/handles.h"
+#include "platform/platform.h"
+#include "platform/resolve.h"
+#include "platform/system.h"
+
+namespace last10ca::platform {
+namespace {
+
+// A program that shows the bulletin to a caller, or a virus scanner, may
+// hold the old file open for a moment (Windows); the rename is tried again
+// until it has let go, kReplaceWaitMilliseconds at most.
+constexpr std::uint64_t kReplaceWaitMilliseconds = 3000;
+constexpr int kReplacePauseMilliseconds = 50;
+system::Error rename_when_let_go(const std::string& from, const std::string& to) {
+  const std::uint64_t given_up = system::milliseconds_now() + kReplaceWaitMilliseconds;
+  for (;;) {
+    const system::Error error = system::rename_over(from, to);
+    if (error == 0 || !system::means_held_open(error) || system::milliseconds_now() >= given_up) {
+      return error;
+    }
+    system::pause_milliseconds(kReplacePauseMilliseconds);
+  }
+}
+
+// The sysop made it read-only: no write permission bit at all (root, whom
+// permissions do not stop, keeps it as well), or the read-only attribute.
+// A link is replaced, not followed.
+void refuse_if_read_only(const system::Status& old, const std::string& dos_name) {
+  if (old.exists && !old.link && old.read_only) fail(kAccessError, dos_name);
+}
+
+// Temporary files of this name that killed runs left behind; those of runs
+// still going are marked as held and stay.
+void remove_abandoned_temporaries(Names& names, const std::string& path) {
+  const std::string directory = system::directory_part(path);
+  const std::string file_name = path.substr(directory.size());
+  const std::vector<std::string>* entries = readable_listing(names, directory);
+  if (entries == nullptr) return;
+  std::vector<std::string> abandoned;
+  for (const std::string& entry : *entries) {
+    if (system::is_temporary_name_of(entry, file_name)) abandoned.push_back(directory + entry);
+  }
+  for (const std::string& temporary : abandoned) {
+    system::remove_if_abandoned(temporary);
+    note_deleted_entry(names, temporary);
+  }
+}
+
+// A file or a link at the scratch file's name is replaced; anything else
+// (a directory, a FIFO, a device) is not the program's to remove.
+void refuse_unless_file_or_link(const std::string& name) {
+  const system::Status there = system::status_of(name, name, false);
+  if (there.exists && !there.regular && !there.link) fail(kAccessError, name);
+}
+
+}  // namespace
+
+ScratchFile::~ScratchFile() {
+  if (handle.value != system::kNoHandle) system::close_scratch(handle.value, name);
+}
+
+void replace_file(Names& names, const std::string& dos_name, std::string_view bytes) {
+  const std::string path = host_path(names, dos_name);
+  const system::Status old = system::status_of(path, dos_name, false);
+  refuse_if_read_only(old, dos_name);
+  remove_abandoned_temporaries(names, path);
+  std::string temporary;
+  system::Error error = 0;
+  system::Handle file = system::create_temporary_beside(path, temporary, error);
+  if (file == system::kNoHandle) system::fail_with(error, path, dos_name);
+  error = system::take_over_attributes(file, old);
+  if (error == 0) error = write_all(file, bytes);
+  // The new bytes reach the disk before the rename makes them the file.
+  if (error == 0) error = system::flush(file);
+  // Renamed while still open, so that it stays marked as held until it is
+  // in place.
+  if (error == 0) error = rename_when_let_go(temporary, path);
+  if (error != 0) system::remove(temporary);
+  system::close(file);
+  if (error != 0) system::fail_with(error, path, dos_name);
+  note_new_entry(names, path);
+  system::flush_directory_of(path);
+}
+
+void check_replace_allowed(Names& names, const std::string& dos_name) {
+  const std::string path = host_path(names, dos_name);
+  const system::Status old = system::status_of(path, dos_name, false);
+  refuse_if_read_only(old, dos_name);
+  // A directory at the name cannot be renamed over.
+  if (old.exists && old.directory && !old.link) fail(kAccessError, dos_name);
+  if (!system::may_create_files_in(system::directory_part(path))) fail(kAccessError, dos_name);
+}
+
+void check_scratch_allowed(const std::string& name) {
+  refuse_unless_file_or_link(name);
+  if (!system::may_create_files_in("")) fail(kAccessError, name);
+}
+
+ScratchFile create_scratch_file(Names& names, const std::string& name) {
+  refuse_unless_file_or_link(name);
+  remove_abandoned_temporaries(names, name);
+  system::Error error = 0;
+  const system::Handle handle = system::create_scratch(name, error);
+  if (handle == system::kNoHandle) system::fail_with(error, name, name);
+  ScratchFile file;
+  file.handle.value = handle;
+  file.name = name;
+  return file;
+}
+
+// Written over the old bytes and then cut to length, so that the first line
+// is the program's even when someone appends at the same moment.
+void write_scratch_file(ScratchFile& file, std::string_view bytes) {
+  system::Error error = system::rewind(file.handle.value);
+  if (error == 0) error = write_all(file.handle.value, bytes);
+  if (error == 0) error = system::end_file_at(file.handle.value, bytes.size());
+  if (error != 0) system::fail_with(error, file.name, file.name);
+}
+
+void delete_scratch_file(ScratchFile& file) {
+  if (const system::Error error = system::close_scratch(file.handle.value, file.name)) {
+    system::fail_with(error, file.name, file.name);
+  }
+}
+
+}  // namespace last10ca::platform
