@@ -1,8 +1,9 @@
 // Inside the platform layer only: the calls of the operating system that the
-// shared files (files.cpp, text_files.cpp, written_files.cpp, console.cpp, names.cpp) build the
-// program's files on. Each OS file (platform-posix.cpp, platform-win32.cpp) implements them with
-// the system's own calls and nothing more; what the program makes of them, its waits, retries,
-// buffers and refusals, lives in the shared files.
+// shared files (files.cpp, text_files.cpp, written_files.cpp, console.cpp,
+// names.cpp) build the program's files on. Each OS file (platform-posix.cpp,
+// platform-win32.cpp) implements them with the system's own calls and
+// nothing more; what the program makes of them, its waits, retries, buffers
+// and refusals, lives in the shared files.
 //
 // A call that can fail returns an Error: 0 when it worked, otherwise the
 // system's own code (errno or GetLastError), which fail_with turns into the
