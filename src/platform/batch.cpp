@@ -7,11 +7,13 @@
 // before any variable is expanded, so a variable's value can never change
 // which file is written or run anything; and the one target a line of the
 // program's names is the batch file itself.
+#include <optional>
 #include <string>
 
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 
 namespace last10ca::platform {
 namespace {
@@ -76,6 +78,20 @@ void carry_out(std::string_view line, ScratchFile& batch) {
 }
 
 }  // namespace
+
+// The exact spelling first; a board's batch may have set the name in
+// another case, which DOS would not tell apart.
+std::optional<std::string> environment_variable(const std::string& name) {
+  if (std::optional<std::string> value = system::environment_value(name)) return value;
+  const std::string wanted = upper_case(name);
+  for (const std::string& entry : system::environment_entries()) {
+    const std::size_t equals = entry.find('=');
+    if (equals != std::string::npos && upper_case(entry.substr(0, equals)) == wanted) {
+      return entry.substr(equals + 1);
+    }
+  }
+  return std::nullopt;
+}
 
 void run_batch_file(ScratchFile& batch, std::string_view lines) {
   while (!lines.empty()) {

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/text.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 
@@ -456,17 +455,21 @@ void start_program() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-std::optional<std::string> environment_variable(const std::string& name) {
+namespace system {
+
+std::optional<std::string> environment_value(const std::string& name) {
   if (const char* value = std::getenv(name.c_str())) return std::string(value);
-  const std::string wanted = upper_case(name);
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view pair(*entry);
-    const std::size_t equals = pair.find('=');
-    if (equals != std::string_view::npos && upper_case(pair.substr(0, equals)) == wanted) {
-      return std::string(pair.substr(equals + 1));
-    }
-  }
   return std::nullopt;
 }
+
+std::vector<std::string> environment_entries() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
+}  // namespace system
 
 }  // namespace last10ca::platform

@@ -484,8 +484,10 @@ bool cpu_has_neon() {
 
 void start_program() {}
 
+namespace system {
+
 // Windows itself matches environment names without regard to case.
-std::optional<std::string> environment_variable(const std::string& name) {
+std::optional<std::string> environment_value(const std::string& name) {
   std::string value(256, '\0');
   while (true) {
     SetLastError(ERROR_SUCCESS);
@@ -503,6 +505,12 @@ std::optional<std::string> environment_variable(const std::string& name) {
     value.assign(length, '\0');
   }
 }
+
+std::vector<std::string> environment_entries() {
+  return {};
+}
+
+}  // namespace system
 
 }  // namespace last10ca::platform
 

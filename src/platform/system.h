@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +130,13 @@ Turn try_to_take_turn(Handle handle);
 void give_turn_back(Handle& handle);
 
 // --- clock, environment, console --------------------------------------------
+
+// The environment variable of exactly this name, if set (Windows matches
+// names without regard to case itself).
+std::optional<std::string> environment_value(const std::string& name);
+// Every NAME=value entry of the environment, where the system's own look-up
+// tells case apart (POSIX); none on Windows.
+std::vector<std::string> environment_entries();
 
 std::uint64_t milliseconds_now();
 void pause_milliseconds(int milliseconds);
