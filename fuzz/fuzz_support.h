@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,7 +71,8 @@ inline bool is_named_error(const last10ca::RunError& error) {
 // program replaces its files with fsync, which on a real disk would make
 // every input cost milliseconds.
 inline const std::string& scratch_directory(const std::string& purpose) {
-  static std::vector<std::string>* made = new std::vector<std::string>;
+  // A deque, so that a directory given out stays where it is as more are made.
+  static std::deque<std::string>* made = new std::deque<std::string>;
   const fs::path base = fs::is_directory("/dev/shm") && access("/dev/shm", W_OK) == 0
                             ? fs::path("/dev/shm")
                             : fs::temp_directory_path();
@@ -133,6 +135,26 @@ inline std::optional<std::string_view> file_section(const std::vector<std::strin
                                                     std::size_t index) {
   if (index >= parts.size() || parts[index].empty()) return std::nullopt;
   return parts[index].substr(1);
+}
+
+// A board of the run and explain targets, from the sections LASTCALL.DAT,
+// BBS.DAT, last10ca.dat, then UDLOG0.TXT to UDLOG9.TXT. The logs of odd
+// nodes are spelled in lower case: the program must find each spelling.
+inline std::string log_name(int node) {
+  return node % 2 ? "udlog" + std::to_string(node) + ".txt"
+                  : "UDLOG" + std::to_string(node) + ".TXT";
+}
+
+inline void write_board(const std::string& home, const std::vector<std::string_view>& parts) {
+  const char* names[] = {"LASTCALL.DAT", "bbs.dat", "last10ca.dat"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (const auto file = file_section(parts, i)) write_file(home + "/" + names[i], *file);
+  }
+  for (int node = 0; node <= last10ca::kHighestNode; ++node) {
+    if (const auto file = file_section(parts, 3 + static_cast<std::size_t>(node))) {
+      write_file(home + "/" + log_name(node), *file);
+    }
+  }
 }
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {

@@ -3,8 +3,11 @@
 // input: LASTCALL.DAT, BBS.DAT, last10ca.dat, then UDLOG0.TXT to UDLOG9.TXT.
 // Each run must end normally with a bulletin and a history file that are
 // whole, or with a named error that leaves the previous files as they were;
-// no temporary file may stay behind.
+// no temporary file may stay behind. The input's last byte picks the value
+// of LAST10CA_SIMD that the runs take.
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,33 +38,13 @@ std::string history_path(const Board& board) {
   return board.home + "/" + kHistoryFileName;
 }
 
-// Spellings the board may have used; the program must find each.
-std::string log_name(int node) {
-  return node % 2 ? "udlog" + std::to_string(node) + ".txt"
-                  : "UDLOG" + std::to_string(node) + ".TXT";
-}
-
-void write_board(const Board& board, const std::vector<std::string_view>& parts) {
-  const char* names[] = {kCallerLogName, "bbs.dat", kHistoryFileName};
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (const auto file = fuzzing::file_section(parts, i)) {
-      fuzzing::write_file(board.home + "/" + names[i], *file);
-    }
-  }
-  for (int node = 0; node <= kHighestNode; ++node) {
-    if (const auto file = fuzzing::file_section(parts, 3 + static_cast<std::size_t>(node))) {
-      fuzzing::write_file(board.home + "/" + log_name(node), *file);
-    }
-  }
-}
-
 bool is_board_file(const std::string& name) {
   if (name == kCallerLogName || name == "bbs.dat" || name == "BBS.DAT" ||
       name == kHistoryFileName) {
     return true;
   }
   for (int node = 0; node <= kHighestNode; ++node) {
-    if (name == log_name(node)) return true;
+    if (name == fuzzing::log_name(node)) return true;
   }
   return false;
 }
@@ -83,28 +66,39 @@ void expect_whole_history(std::string_view text) {
               "history file of " + std::to_string(lines) + " lines");
 }
 
+// The LAST10CA_SIMD values a run may meet: unset, each cap, and one that
+// caps nothing.
+const char* const kSimdCaps[] = {nullptr, "none", "128", "256", "512", "avx2"};
+
+// The search path of a run with the cap that the input's last byte picks.
+SimdPath path_of_input(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<SimdPath> paths = search_paths_of_this_cpu();
+  const char* cap = kSimdCaps[(size > 0 ? data[size - 1] : 0) % std::size(kSimdCaps)];
+  return capped_search_path(paths, cap == nullptr ? std::nullopt : std::optional<std::string>(cap));
+}
+
 // The steps of a run after the home directory lookup, the bulletin going to
 // the board's current directory; `bulletin_written` is set once it is.
-void run_steps(WorkingState& state, const Board& board, bool& bulletin_written) {
+void run_steps(WorkingState& state, const Board& board, SimdPath path, bool& bulletin_written) {
   start_run(state);
   state.todays_date = kToday;
   load_history(state);
   scan_caller_log(state);
   read_daily_totals(state);
-  scan_transfer_logs(state);
+  scan_transfer_logs(state, {.path = path});
   platform::replace_file(state.names, bulletin_path(board), bulletin_text(state));
   bulletin_written = true;
   save_history(state);
 }
 
-void run_once(const Board& board) {
+void run_once(const Board& board, SimdPath path) {
   const std::string previous_bulletin = fuzzing::read_file(bulletin_path(board));
   const std::string previous_history = fuzzing::read_file(history_path(board));
   WorkingState state;
   state.home_directory = board.home + "\\";
   bool bulletin_written = false;
   try {
-    run_steps(state, board, bulletin_written);
+    run_steps(state, board, path, bulletin_written);
   } catch (const RunError& error) {
     FUZZ_EXPECT(fuzzing::is_named_error(error), "unnamed error " + visible(error.name));
     const std::string bulletin = fuzzing::read_file(bulletin_path(board));
@@ -130,8 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Board board{fuzzing::scratch_directory("home"), fuzzing::scratch_directory("current")};
   fuzzing::empty_directory(board.home);
   fuzzing::empty_directory(board.current);
-  write_board(board, fuzzing::sections(fuzzing::as_text(data, size)));
-  run_once(board);
-  run_once(board);
+  fuzzing::write_board(board.home, fuzzing::sections(fuzzing::as_text(data, size)));
+  const SimdPath path = path_of_input(data, size);
+  run_once(board, path);
+  run_once(board, path);
   return 0;
 }

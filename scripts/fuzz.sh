@@ -5,7 +5,7 @@
 #
 #   scripts/fuzz.sh [SECONDS [TARGET...]]      (default: 60 seconds, all targets)
 #
-# Targets: caller_log daily_totals history number_value transfer_logs run.
+# Targets: caller_log daily_totals history number_value transfer_logs run explain.
 # The build, the grown corpus and any finding (crash-*, leak-*, timeout-*
 # inputs) go to build-fuzz/ (or $LAST10CA_FUZZ_BUILD). Prints one line per
 # target with its executions and findings; exits 1 when any target found
@@ -15,7 +15,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(caller_log daily_totals history number_value transfer_logs run)
+[ ${#targets[@]} -eq 0 ] && targets=(caller_log daily_totals history number_value transfer_logs run explain)
 build=${LAST10CA_FUZZ_BUILD:-$top/build-fuzz}
 jobs=$(nproc)
 
