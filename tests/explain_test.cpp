@@ -157,6 +157,7 @@ TEST(Explain, SampleBoardShowsEachRowsCreditedLineOrWhyItHasNone) {
                         std::to_string(read_bytes(board.home / "last10ca.dat").size()) + " bytes"),
             std::string::npos);
   EXPECT_NE(report.find("PCEPATH.BAT was skipped"), std::string::npos);
+  EXPECT_NE(report.find("    from BBS.DAT offsets 17 to 34"), std::string::npos);
   EXPECT_NE(report.find("UDLOG0.TXT\": missing, skipped"), std::string::npos);
   EXPECT_NE(report.find("missing: a first run"), std::string::npos);
   // A report for people: no escape sequence, though a new user's handle
@@ -251,6 +252,10 @@ TEST(Explain, RowsWithoutCreditSayWhyAndMissingFilesStayMissing) {
   }
   EXPECT_NE(report.find("UDLOG2.TXT\": missing, skipped"), std::string::npos);
   EXPECT_NE(report.find("BBS.DAT\": missing: a run creates it empty"), std::string::npos);
+  EXPECT_NE(report.find("today: 0 calls, DL KB \"0\", UL KB \"0\", 0 downloads, 0 uploads\n"
+                        "    from BBS.DAT, missing: all zero"),
+            std::string::npos)
+      << report;
   EXPECT_NE(report.find("resume line found at line 2: lines 2 on are credited"), std::string::npos);
 #ifndef _WIN32
   EXPECT_NE(report.find("rolls the day over"), std::string::npos);

@@ -99,15 +99,17 @@ std::uint32_t bytes_uploaded(const CallerRecord& record) {
 
 // The length is taken once: records the board appends while the scan runs
 // wait for the next run instead of wrapping the slots out of order.
-void scan_caller_log(WorkingState& state) {
+int scan_caller_log(WorkingState& state) {
   platform::BinaryFile log =
       platform::open_binary(state.names, state.home_directory + kCallerLogName);
-  scan_caller_records(state, log);
+  const int records = scan_caller_records(state, log);
   platform::close_binary(log);
+  return records;
 }
 
-void scan_caller_records(WorkingState& state, const platform::BinaryFile& log) {
+int scan_caller_records(WorkingState& state, const platform::BinaryFile& log) {
   const std::uint64_t length = platform::file_length(log);
+  int records = 0;
   // A record counts once its node and handle length bytes are in the file;
   // the rest of a cut-off record reads as zeros.
   for (std::uint64_t offset = window_start(length); offset + 1 < length; offset += kRecordSize) {
@@ -115,7 +117,9 @@ void scan_caller_records(WorkingState& state, const platform::BinaryFile& log) {
     platform::read_at(log, offset, record.bytes, kRecordSize);
     fill_current_slot(record, state);
     advance_slot(state);
+    ++records;
   }
+  return records;
 }
 
 }  // namespace last10ca

@@ -23,10 +23,11 @@ struct CallerRecord {
 // Offset of the first record the scan reads in a log of that length.
 std::uint64_t window_start(std::uint64_t log_length);
 
-// Decodes, figures and composes every record of the window into slots 1 on.
-void scan_caller_log(WorkingState& state);
+// Decodes, figures and composes every record of the window into slots 1 on;
+// how many records it read.
+int scan_caller_log(WorkingState& state);
 // The same over a log that is open already.
-void scan_caller_records(WorkingState& state, const platform::BinaryFile& log);
+int scan_caller_records(WorkingState& state, const platform::BinaryFile& log);
 
 // Node, handle, location, times and flags of one record into a row. The
 // texts have their control bytes blanked, so no caller can send escape

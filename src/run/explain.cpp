@@ -66,7 +66,7 @@ std::string shown_line(std::string_view line) {
 }
 
 std::string log_name(int node) {
-  return "UDLOG" + std::to_string(node) + ".TXT";
+  return transfer_log_name("", node);
 }
 
 std::string line_place(const LogLine& line) {
@@ -157,14 +157,6 @@ void say_missing(Explanation& explanation, const std::string& name) {
   explanation.created.push_back(name);
 }
 
-int records_in(std::uint64_t length) {
-  int records = 0;
-  for (std::uint64_t offset = window_start(length); offset + 1 < length; offset += kRecordSize) {
-    ++records;
-  }
-  return records;
-}
-
 void explain_caller_log(WorkingState& state, Explanation& explanation) {
   const std::string name = state.home_directory + kCallerLogName;
   say(explanation, "");
@@ -178,9 +170,8 @@ void explain_caller_log(WorkingState& state, Explanation& explanation) {
   const std::uint64_t length = platform::file_length(*log);
   say(explanation, "  " + visible(name) + ": " + bytes_text(length));
   say_host_file(explanation, state.names, name);
-  scan_caller_records(state, *log);
+  explanation.records = scan_caller_records(state, *log);
   platform::close_binary(*log);
-  explanation.records = records_in(length);
   say(explanation, "  " + std::to_string(explanation.records) + " records read, from offset " +
                        std::to_string(window_start(length)));
 }
@@ -192,8 +183,7 @@ void explain_daily_totals(WorkingState& state, Explanation& explanation) {
   std::optional<platform::BinaryFile> file = platform::open_binary_if_present(state.names, name);
   if (!file) {
     say_missing(explanation, name);
-    // An empty file reads as zeros.
-    state.todays_totals = DailyTotals{0, kilobytes_text(0), kilobytes_text(0), 0, 0};
+    take_daily_totals_of_empty_file(state);
     explanation.today_from = std::string(kDailyStatisticsName) + ", missing: all zero";
     return;
   }
@@ -201,7 +191,9 @@ void explain_daily_totals(WorkingState& state, Explanation& explanation) {
   say_host_file(explanation, state.names, name);
   take_daily_totals(state, *file);
   platform::close_binary(*file);
-  explanation.today_from = std::string(kDailyStatisticsName) + " offsets 17 to 34";
+  explanation.today_from = std::string(kDailyStatisticsName) + " offsets " +
+                           std::to_string(kDailyTotalsFields.first) + " to " +
+                           std::to_string(kDailyTotalsFields.last);
 }
 
 // --- transfer logs -----------------------------------------------------------------

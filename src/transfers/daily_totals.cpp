@@ -13,8 +13,8 @@ namespace last10ca {
 namespace {
 
 // The fields lie between offsets 17 and 34; one block read covers them all.
-constexpr std::uint64_t kFieldsOffset = 17;
-constexpr std::size_t kFieldsLength = 35 - kFieldsOffset;
+constexpr std::uint64_t kFieldsOffset = kDailyTotalsFields.first;
+constexpr std::size_t kFieldsLength = kDailyTotalsFields.last + 1 - kFieldsOffset;
 
 constexpr std::size_t kCallsOffset = 17;
 constexpr std::size_t kDownloadsOffset = 23;
@@ -66,14 +66,26 @@ void read_daily_totals(WorkingState& state) {
   platform::close_binary(file);
 }
 
-void take_daily_totals(WorkingState& state, const platform::BinaryFile& file) {
-  const FieldBytes bytes = field_bytes(file);
+namespace {
+
+void set_todays_totals(WorkingState& state, const FieldBytes& bytes) {
   DailyTotals& today = state.todays_totals;
   today.calls = count_at(bytes, kCallsOffset);
   today.downloads = count_at(bytes, kDownloadsOffset);
   today.uploads = count_at(bytes, kUploadsOffset);
   today.download_kb = kilobytes_at(bytes, kDownloadBytesOffset);
   today.upload_kb = kilobytes_at(bytes, kUploadBytesOffset);
+}
+
+}  // namespace
+
+void take_daily_totals(WorkingState& state, const platform::BinaryFile& file) {
+  set_todays_totals(state, field_bytes(file));
+}
+
+// An empty file reads as zeros.
+void take_daily_totals_of_empty_file(WorkingState& state) {
+  set_todays_totals(state, FieldBytes{});
 }
 
 }  // namespace last10ca

@@ -14,10 +14,19 @@ namespace last10ca {
 
 inline constexpr const char* kDailyStatisticsName = "BBS.DAT";
 
+// The offsets of BBS.DAT that the totals come from.
+struct ByteRange {
+  std::uint64_t first;
+  std::uint64_t last;
+};
+inline constexpr ByteRange kDailyTotalsFields{17, 34};
+
 // Sets all five of today's totals.
 void read_daily_totals(WorkingState& state);
 // The same from a BBS.DAT that is open already.
 void take_daily_totals(WorkingState& state, const platform::BinaryFile& file);
+// The same from the empty BBS.DAT that a run creates where there is none.
+void take_daily_totals_of_empty_file(WorkingState& state);
 // Whole kilobytes, exact halves to the even number, as decimal digits.
 std::string kilobytes_text(std::uint32_t bytes);
 
