@@ -95,6 +95,7 @@ HistoryLoad load_history(WorkingState& state) {
   }
   found.present = true;
   platform::TextFile file = platform::open_text(state.names, name);
+  found.length = platform::text_length(file);
   load_resume_lines(file, state);
   found.stored_date = next_line(file);
   found.rolled_over = found.stored_date != state.todays_date;

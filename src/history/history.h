@@ -3,6 +3,7 @@
 // today and yesterday from one run to the next.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/state.h"
@@ -29,6 +30,7 @@ inline constexpr LineRange kYesterdaysTotalsLines{17, 21};
 // What the load found.
 struct HistoryLoad {
   bool present = false;      // false: a first run, yesterday's totals the defaults
+  std::uint64_t length = 0;  // the file's bytes
   std::string stored_date;   // of the run that wrote the file
   bool rolled_over = false;  // the stored date was not today's
   // Where yesterday's totals came from: the stored day's totals when the

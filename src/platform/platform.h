@@ -168,6 +168,11 @@ bool end_of_text(TextFile& file);
 // there still ends the text). Throws "Input past end of file" when no line
 // is left. The view stays valid until the next call on `file`.
 std::string_view read_line(TextFile& file);
+// The file's length in bytes, as it stands (its text may end before, at a
+// byte 26).
+std::uint64_t text_length(const TextFile& file);
+// Back to the first line, for a second reading through the same handle.
+void rewind_text(TextFile& file);
 void close_text(TextFile& file);
 
 // --- command interpreter ----------------------------------------------------

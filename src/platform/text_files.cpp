@@ -130,6 +130,23 @@ TextFile read_back(const ScratchFile& scratch) {
   return text_file(handle, scratch.name);
 }
 
+std::uint64_t text_length(const TextFile& file) {
+  system::Error error = 0;
+  const std::uint64_t length = system::length_of(file.handle.value, error);
+  if (error != 0) system::fail_with(error, file.name, file.name);
+  return length;
+}
+
+void rewind_text(TextFile& file) {
+  if (const system::Error error = system::rewind(file.handle.value)) {
+    system::fail_with(error, file.name, file.name);
+  }
+  file.begin = 0;
+  file.end = 0;
+  file.source_done = false;
+  file.cut_line.clear();
+}
+
 void close_text(TextFile& file) {
   system::close(file.handle.value);
 }

@@ -125,13 +125,9 @@ void explain_history(WorkingState& state, Explanation& explanation) {
     explanation.yesterday_from = "the first-run defaults (no history file)";
     return;
   }
-  {
-    platform::BinaryFile file = platform::open_for_offset_reads(state.names, name);
-    say(explanation, "  " + visible(name) + ": " + bytes_text(platform::file_length(file)));
-    say_host_file(explanation, state.names, name);
-    platform::close_binary(file);
-  }
   const HistoryLoad found = load_history(state);
+  say(explanation, "  " + visible(name) + ": " + bytes_text(found.length));
+  say_host_file(explanation, state.names, name);
   const std::string totals_lines = lines_of(found.yesterdays_totals_from);
   say(explanation, "  stored date (line " + std::to_string(kStoredDateLine) +
                        "): " + visible(found.stored_date) + ", today: " + state.todays_date);

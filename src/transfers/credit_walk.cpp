@@ -23,9 +23,9 @@ const std::string& row_name(const CreditNames& names, int slot) {
 }
 
 // The first line equal to the resume line, and whether the log goes on after
-// it (the resume rule of credit_rules.h).
-void find_resume_line(Names& names, const std::string& log_name, LogWalk& log) {
-  platform::TextFile file = platform::open_text(names, log_name);
+// it (the resume rule of credit_rules.h); the log is read again from its
+// first line afterwards.
+void find_resume_line(platform::TextFile& file, LogWalk& log) {
   for (long number = 1; !platform::end_of_text(file); ++number) {
     if (platform::read_line(file) == log.resume_line_before) {
       log.resume_line_at = number;
@@ -33,7 +33,7 @@ void find_resume_line(Names& names, const std::string& log_name, LogWalk& log) {
       break;
     }
   }
-  platform::close_text(file);
+  platform::rewind_text(file);
 }
 
 // A line after midnight within a call that passed midnight is the nearest
@@ -67,15 +67,8 @@ void note_line_before_resume(TransferWalk& walk, const CreditNames& names, std::
 // Every line from the first credited one on: what it credits, and which rows
 // it names.
 void credit_log(WorkingState& state, TransferWalk& walk, const CreditNames& names,
-                const std::string& log_name, LogWalk& log) {
+                platform::TextFile& file, LogWalk& log) {
   std::array<LogLine, kBulletinRows + 1> last_credit;
-  {
-    platform::BinaryFile bytes = platform::open_for_offset_reads(state.names, log_name);
-    log.length = platform::file_length(bytes);
-    platform::close_binary(bytes);
-  }
-  log.host_name = platform::host_name_of(state.names, log_name);
-  platform::TextFile file = platform::open_text(state.names, log_name);
   long number = 0;
   while (!platform::end_of_text(file)) {
     const std::string_view text = platform::read_line(file);
@@ -93,7 +86,6 @@ void credit_log(WorkingState& state, TransferWalk& walk, const CreditNames& name
       note_naming_line(walk.rows[slot], names.call[slot], line);
     }
   }
-  platform::close_text(file);
   log.lines = number;
   // As in the fast scan, each row takes the last line of this log credited
   // to it once the log has been read.
@@ -115,10 +107,16 @@ void walk_transfer_log(WorkingState& state, const CreditNames& names, int node,
   log.resume_line_before = state.resume_lines[node];
   log.exists = platform::file_exists(state.names, log_name);
   if (!log.exists) return;
+  // One open, as the scan's: the length, the search for the resume line and
+  // the credit all go through it.
+  platform::TextFile file = platform::open_text(state.names, log_name);
+  log.length = platform::text_length(file);
+  log.host_name = platform::host_name_of(state.names, log_name);
   log.resume_line_looked_for = may_be_in_log(log.resume_line_before);
-  if (log.resume_line_looked_for) find_resume_line(state.names, log_name, log);
+  if (log.resume_line_looked_for) find_resume_line(file, log);
   if (log.resume_line_counts) log.credited_from = log.resume_line_at;
-  credit_log(state, walk, names, log_name, log);
+  credit_log(state, walk, names, file, log);
+  platform::close_text(file);
   state.resume_lines[node] = resume_line_after_log(state);
   log.resume_line_after = state.resume_lines[node];
 }
