@@ -365,6 +365,41 @@ TEST(DirectoryReads, RunWithoutLogsListsEachDirectoryOnce) {
   }
 }
 
+// The explaining run opens each file of the board as often as a run does:
+// once (the run's own temporary file of the history file aside).
+TEST(FileOpens, ExplainingRunOpensEachBoardFileAsOftenAsARun) {
+  if (sanitized_build()) GTEST_SKIP() << "the sanitizer's leak check cannot run under a tracer";
+  if (emulated_build())
+    GTEST_SKIP() << "strace would count the emulator's calls, not the program's";
+  Sample sample;
+  Board board(sample.files.path, sample.previous_history, false);
+  const auto opens_of_home_files = [&board](const std::vector<std::string>& arguments) {
+    TempDir trace_directory;
+    const fs::path trace = trace_directory / "trace";
+    const RunResult result = run_last10ca(
+        board.current.str(), board.home.str().c_str(),
+        strace_command("-o " + shell_quote(trace.string()) + " -e trace=openat -e signal=none"),
+        arguments);
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    std::map<std::string, int> opens;
+    std::ifstream calls(trace);
+    const std::string home = board.home.str() + "/";
+    for (std::string line; std::getline(calls, line);) {
+      const std::size_t at = line.find("\"" + home);
+      if (at == std::string::npos || line.find("O_DIRECTORY") != std::string::npos) continue;
+      const std::size_t from = at + 1 + home.size();
+      const std::string name = line.substr(from, line.find('"', from) - from);
+      if (name.empty() || name.front() != '.') ++opens[name];
+    }
+    return opens;
+  };
+  const std::map<std::string, int> explained = opens_of_home_files({"--explain"});
+  const std::map<std::string, int> ran = opens_of_home_files({});
+  EXPECT_EQ(explained, ran);
+  for (const auto& [name, times] : ran) EXPECT_EQ(times, 1) << name;
+  EXPECT_GE(ran.size(), 6u);
+}
+
 // --- the order of a replace on disk ------------------------------------------
 
 // The path of a call's first file descriptor as strace -y shows it:
