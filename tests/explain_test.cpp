@@ -252,10 +252,11 @@ TEST(Explain, RowsWithoutCreditSayWhyAndMissingFilesStayMissing) {
   }
   EXPECT_NE(report.find("UDLOG2.TXT\": missing, skipped"), std::string::npos);
   EXPECT_NE(report.find("BBS.DAT\": missing: a run creates it empty"), std::string::npos);
-  EXPECT_NE(report.find("today: 0 calls, DL KB \"0\", UL KB \"0\", 0 downloads, 0 uploads\n"
-                        "    from BBS.DAT, missing: all zero"),
+  // (Each line apart: the console's line end is CR LF on Windows.)
+  EXPECT_NE(report.find("today: 0 calls, DL KB \"0\", UL KB \"0\", 0 downloads, 0 uploads"),
             std::string::npos)
       << report;
+  EXPECT_NE(report.find("    from BBS.DAT, missing: all zero"), std::string::npos) << report;
   EXPECT_NE(report.find("resume line found at line 2: lines 2 on are credited"), std::string::npos);
 #ifndef _WIN32
   EXPECT_NE(report.find("rolls the day over"), std::string::npos);
