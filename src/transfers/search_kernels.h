@@ -80,7 +80,23 @@ inline bool note_place(FoundPlaces& found, std::size_t place) {
 // `found` until it is full; whether it is.
 inline bool note_names_portable(const NameSearch& search, const char* text, std::size_t size,
                                 std::size_t from, std::size_t to, FoundPlaces& found) {
-  for (std::size_t at = to; at > from;) {
+  // Four bytes' first-byte entries at a time, and one branch on them all: a
+  // branch on each byte would go wrong at every common letter that begins a
+  // handle.
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
+  std::size_t at = to;
+  while (at >= from + 4) {
+    const NameSet any = search.first[bytes[at - 1]] | search.first[bytes[at - 2]] |
+                        search.first[bytes[at - 3]] | search.first[bytes[at - 4]];
+    if ((any & search.active) != 0) {
+      for (std::size_t place = at; place > at - 4;) {
+        --place;
+        if (some_name_at(search, text, size, place) && note_place(found, place)) return true;
+      }
+    }
+    at -= 4;
+  }
+  while (at > from) {
     --at;
     if (some_name_at(search, text, size, at) && note_place(found, at)) return true;
   }
