@@ -2,6 +2,7 @@
 // day's totals, and the composing of each caller row's marks and amounts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,5 +26,8 @@ std::string amount_text(float megabytes);
 // The whole file from the caller table and the totals.
 std::string bulletin_text(const WorkingState& state);
 void write_bulletin(const WorkingState& state);
+// For the run that writes nothing: throws what write_bulletin would throw
+// before writing a byte; the length of the file it would write.
+std::size_t check_bulletin_write(const WorkingState& state);
 
 }  // namespace last10ca

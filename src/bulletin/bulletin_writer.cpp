@@ -126,4 +126,9 @@ void write_bulletin(const WorkingState& state) {
   platform::replace_file(state.names, kBulletinName, bulletin_text(state));
 }
 
+std::size_t check_bulletin_write(const WorkingState& state) {
+  platform::check_replace_allowed(state.names, kBulletinName);
+  return bulletin_text(state).size();
+}
+
 }  // namespace last10ca

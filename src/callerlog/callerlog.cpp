@@ -2,6 +2,7 @@
 #include "callerlog/callerlog.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "bulletin/bulletin.h"
 #include "core/text.h"
@@ -99,27 +100,25 @@ std::uint32_t bytes_uploaded(const CallerRecord& record) {
 
 // The length is taken once: records the board appends while the scan runs
 // wait for the next run instead of wrapping the slots out of order.
-int scan_caller_log(WorkingState& state) {
-  platform::BinaryFile log =
-      platform::open_binary(state.names, state.home_directory + kCallerLogName);
-  const int records = scan_caller_records(state, log);
-  platform::close_binary(log);
-  return records;
-}
-
-int scan_caller_records(WorkingState& state, const platform::BinaryFile& log) {
-  const std::uint64_t length = platform::file_length(log);
-  int records = 0;
+CallerLogRead scan_caller_log(WorkingState& state, platform::MissingFile missing) {
+  std::optional<platform::BinaryFile> log =
+      platform::open_binary(state.names, state.home_directory + kCallerLogName, missing);
+  CallerLogRead found;
+  if (!log) return found;
+  found.present = true;
+  found.length = platform::file_length(*log);
+  found.window_from = window_start(found.length);
   // A record counts once its node and handle length bytes are in the file;
   // the rest of a cut-off record reads as zeros.
-  for (std::uint64_t offset = window_start(length); offset + 1 < length; offset += kRecordSize) {
+  for (std::uint64_t offset = found.window_from; offset + 1 < found.length; offset += kRecordSize) {
     CallerRecord record;
-    platform::read_at(log, offset, record.bytes, kRecordSize);
+    platform::read_at(*log, offset, record.bytes, kRecordSize);
     fill_current_slot(record, state);
     advance_slot(state);
-    ++records;
+    ++found.records;
   }
-  return records;
+  platform::close_binary(*log);
+  return found;
 }
 
 }  // namespace last10ca

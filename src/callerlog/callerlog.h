@@ -23,11 +23,18 @@ struct CallerRecord {
 // Offset of the first record the scan reads in a log of that length.
 std::uint64_t window_start(std::uint64_t log_length);
 
-// Decodes, figures and composes every record of the window into slots 1 on;
-// how many records it read.
-int scan_caller_log(WorkingState& state);
-// The same over a log that is open already.
-int scan_caller_records(WorkingState& state, const platform::BinaryFile& log);
+// What the scan found.
+struct CallerLogRead {
+  bool present = false;  // false: missing, and left so (no records then)
+  std::uint64_t length = 0;
+  std::uint64_t window_from = 0;  // window_start(length)
+  int records = 0;                // read into slots 1 on
+};
+
+// Decodes, figures and composes every record of the window into slots 1 on.
+// A missing log is created empty, or left missing where `missing` says so.
+CallerLogRead scan_caller_log(WorkingState& state,
+                              platform::MissingFile missing = platform::MissingFile::create_empty);
 
 // Node, handle, location, times and flags of one record into a row. The
 // texts have their control bytes blanked, so no caller can send escape

@@ -130,4 +130,9 @@ void save_history(const WorkingState& state) {
   platform::replace_file(state.names, history_file_name(state), history_text(state));
 }
 
+std::size_t check_history_save(const WorkingState& state) {
+  platform::check_replace_allowed(state.names, history_file_name(state));
+  return history_text(state).size();
+}
+
 }  // namespace last10ca

@@ -3,6 +3,7 @@
 // today and yesterday from one run to the next.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,9 @@ HistoryLoad load_history(WorkingState& state);
 
 // Replaces the file with the state's resume lines and totals.
 void save_history(const WorkingState& state);
+// For the run that writes nothing: throws what save_history would throw
+// before writing a byte; the length of the file it would write.
+std::size_t check_history_save(const WorkingState& state);
 
 // The file's bytes as the save writes them.
 std::string history_text(const WorkingState& state);

@@ -62,6 +62,19 @@ system::Handle create_missing(Names& names, const std::string& path, const std::
   return handle;
 }
 
+// What would make create_missing fail, found without creating anything:
+// something at the name (a link that leads nowhere), a directory that does
+// not exist, or one where the runner may not create files.
+void refuse_where_creation_fails(const std::string& path, const std::string& dos_name,
+                                 system::Error missing) {
+  if (system::status_of(path, dos_name, false).exists) fail(kAccessError, dos_name);
+  const std::string directory = system::directory_part(path);
+  if (!directory.empty() && !system::status_of(directory, dos_name, true).directory) {
+    system::fail_with(missing, path, dos_name);
+  }
+  if (!system::may_create_files_in(directory)) fail(kAccessError, dos_name);
+}
+
 }  // namespace
 
 bool file_exists(Names& names, const std::string& dos_name) {
@@ -71,36 +84,28 @@ bool file_exists(Names& names, const std::string& dos_name) {
   return status.exists && !status.directory && !status.hidden;
 }
 
-BinaryFile open_binary(Names& names, const std::string& dos_name) {
+std::optional<BinaryFile> open_binary(Names& names, const std::string& dos_name,
+                                      MissingFile missing) {
   const std::string path = host_path(names, dos_name);
   system::Error error = 0;
   system::Handle handle = system::open_for_reading(path, error);
   if (handle == system::kNoHandle && system::means_missing(error)) {
+    if (missing == MissingFile::leave_missing) {
+      refuse_where_creation_fails(path, dos_name, error);
+      return std::nullopt;
+    }
     handle = create_missing(names, path, dos_name, error);
   }
   if (handle == system::kNoHandle) system::fail_with(error, path, dos_name);
   return binary_file(handle, dos_name);
 }
 
-BinaryFile open_for_offset_reads(Names& names, const std::string& dos_name) {
-  return binary_file(open_existing(host_path(names, dos_name), dos_name), dos_name);
+BinaryFile open_binary(Names& names, const std::string& dos_name) {
+  return *open_binary(names, dos_name, MissingFile::create_empty);
 }
 
-std::optional<BinaryFile> open_binary_if_present(Names& names, const std::string& dos_name) {
-  const std::string path = host_path(names, dos_name);
-  system::Error error = 0;
-  const system::Handle handle = system::open_for_reading(path, error);
-  if (handle != system::kNoHandle) return binary_file(handle, dos_name);
-  if (!system::means_missing(error)) system::fail_with(error, path, dos_name);
-  // open_binary creates the file only where nothing stands at the name (a
-  // link that leads nowhere is refused) and in a directory that exists.
-  if (system::status_of(path, dos_name, false).exists) fail(kAccessError, dos_name);
-  const std::string directory = system::directory_part(path);
-  if (!directory.empty() && !system::status_of(directory, dos_name, true).directory) {
-    system::fail_with(error, path, dos_name);
-  }
-  if (!system::may_create_files_in(directory)) fail(kAccessError, dos_name);
-  return std::nullopt;
+BinaryFile open_for_offset_reads(Names& names, const std::string& dos_name) {
+  return binary_file(open_existing(host_path(names, dos_name), dos_name), dos_name);
 }
 
 std::string host_name_of(Names& names, const std::string& dos_name) {

@@ -118,8 +118,16 @@ struct BinaryFile {
   std::string name;
 };
 
+// What opening a missing file does: a run creates it empty; a run that only
+// tells what it finds (last10ca --explain) leaves it missing.
+enum class MissingFile { create_empty, leave_missing };
+
 // Opens for reading; a missing file is created empty first.
 BinaryFile open_binary(Names& names, const std::string& dos_name);
+// The same, or nothing where the file is missing and `missing` says to leave
+// it so. What makes the creation fail fails then too, creating nothing.
+std::optional<BinaryFile> open_binary(Names& names, const std::string& dos_name,
+                                      MissingFile missing);
 // Opens an existing file for reading, for raw bytes at offsets (read_bytes).
 BinaryFile open_for_offset_reads(Names& names, const std::string& dos_name);
 std::uint64_t file_length(const BinaryFile& file);
@@ -130,12 +138,8 @@ void read_at(const BinaryFile& file, std::uint64_t offset, std::uint8_t* out, st
 std::size_t read_bytes(const BinaryFile& file, std::uint64_t offset, char* into, std::size_t size);
 void close_binary(BinaryFile& file);
 
-// For a run that only tells what it finds and changes nothing
-// (last10ca --explain): the file opened as open_binary opens it, or nothing
-// where open_binary would create it empty. What makes open_binary fail
-// without creating anything fails here in the same way.
-std::optional<BinaryFile> open_binary_if_present(Names& names, const std::string& dos_name);
-// Throws what replace_file would throw before writing a byte: a read-only
+// For the run that writes nothing: throws what replace_file would throw
+// before writing a byte: a read-only
 // file or a directory at the name, or a directory where the runner may not
 // create its temporary file. A full disk shows only when written to.
 void check_replace_allowed(Names& names, const std::string& dos_name);

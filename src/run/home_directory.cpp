@@ -1,6 +1,7 @@
 #include "run/home_directory.h"
 
 #include "core/error.h"
+#include "core/lines.h"
 #include "core/text.h"
 #include "platform/platform.h"
 
@@ -24,6 +25,28 @@ std::string look_up_home_directory(Names& names) {
   platform::close_text(captured);
   platform::delete_scratch_file(batch);
   return home_directory_of_captured_line(names, line);
+}
+
+namespace {
+
+// What the command interpreter leaves in the batch file's first line: the
+// echoed value, the blank before ">" and the line end, read back as a text
+// file is read.
+std::string captured_line(const std::string& value) {
+  const std::string echoed = value + " \r\n";
+  const std::string_view text = text_before_end_mark(echoed);
+  if (text.empty()) fail(kInputPastEnd, kBatchFileName);
+  return std::string(line_at(text, 0));
+}
+
+}  // namespace
+
+std::string read_home_directory_directly(Names& names, DirectHomeRead& found) {
+  platform::check_scratch_allowed(kBatchFileName);
+  found.scratch_file_allowed = true;
+  found.pcexpress = platform::environment_variable("pcexpress");
+  found.variable_read = true;
+  return home_directory_of_captured_line(names, captured_line(found.pcexpress.value_or("")));
 }
 
 std::string home_directory_of_captured_line(Names& names, const std::string& line) {

@@ -31,15 +31,48 @@ void start_run(WorkingState& state) {
   for (int slot = 1; slot <= kBulletinRows; ++slot) state.callers[slot] = placeholder_row();
 }
 
-void run(WorkingState& state) {
-  state.home_directory = look_up_home_directory(state.names);
+namespace {
+
+platform::MissingFile missing_files_in(RunKind kind) {
+  return kind == RunKind::writing ? platform::MissingFile::create_empty
+                                  : platform::MissingFile::leave_missing;
+}
+
+}  // namespace
+
+void run_steps(WorkingState& state, RunKind kind, StepFindings& found) {
+  const bool writing = kind == RunKind::writing;
+  state.home_directory = writing ? look_up_home_directory(state.names)
+                                 : read_home_directory_directly(state.names, found.home);
   start_run(state);
-  load_history(state);
-  scan_caller_log(state);
-  read_daily_totals(state);
-  scan_transfer_logs(state);
-  write_bulletin(state);
-  save_history(state);
+  found.step = RunStep::history;
+  found.history = load_history(state);
+  if (!writing) found.loaded_resume_lines = state.resume_lines;
+  found.step = RunStep::caller_log;
+  found.caller_log = scan_caller_log(state, missing_files_in(kind));
+  found.step = RunStep::daily_totals;
+  found.daily_totals = read_daily_totals(state, missing_files_in(kind));
+  found.step = RunStep::transfer_logs;
+  // The plain walk credits what the scan credits, and keeps why.
+  if (writing) {
+    scan_transfer_logs(state);
+  } else {
+    walk_transfer_logs(state, found.walk);
+  }
+  found.step = RunStep::writes;
+  if (writing) {
+    write_bulletin(state);
+    save_history(state);
+  } else {
+    found.bulletin_bytes = check_bulletin_write(state);
+    found.history_bytes = check_history_save(state);
+  }
+  found.step = RunStep::done;
+}
+
+void run(WorkingState& state) {
+  StepFindings found;
+  run_steps(state, RunKind::writing, found);
 }
 
 }  // namespace last10ca

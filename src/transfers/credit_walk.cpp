@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/platform.h"
 #include "transfers/transfers.h"
@@ -97,16 +98,18 @@ void credit_log(WorkingState& state, TransferWalk& walk, const CreditNames& name
   }
 }
 
-}  // namespace
-
+// One node's log, kept in `walk` once it has been read through.
 void walk_transfer_log(WorkingState& state, const CreditNames& names, int node,
                        TransferWalk& walk) {
   const std::string log_name = transfer_log_name(state.home_directory, node);
-  LogWalk& log = walk.logs.emplace_back();
+  LogWalk log;
   log.node = node;
   log.resume_line_before = state.resume_lines[node];
   log.exists = platform::file_exists(state.names, log_name);
-  if (!log.exists) return;
+  if (!log.exists) {
+    walk.logs.push_back(std::move(log));
+    return;
+  }
   // One open, as the scan's: the length, the search for the resume line and
   // the credit all go through it.
   platform::TextFile file = platform::open_text(state.names, log_name);
@@ -119,7 +122,10 @@ void walk_transfer_log(WorkingState& state, const CreditNames& names, int node,
   platform::close_text(file);
   state.resume_lines[node] = resume_line_after_log(state);
   log.resume_line_after = state.resume_lines[node];
+  walk.logs.push_back(std::move(log));
 }
+
+}  // namespace
 
 CallDistance distance_from_call(const CallWindow& call, float time) {
   if (time_fits(call, time)) return {};

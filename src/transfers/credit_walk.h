@@ -63,16 +63,14 @@ struct LogWalk {
 };
 
 struct TransferWalk {
-  std::vector<LogWalk> logs;  // the nodes walked so far, 0 first
+  std::vector<LogWalk> logs;  // the logs read through so far, node 0's first
   std::array<RowEvidence, kBulletinRows + 1> rows;
 };
 
 // Walks the logs of nodes 0 to 9 in order, credits the rows and sets each
-// walked node's resume line, as scan_transfer_logs() does. `walk` holds what
-// was found so far when a log cannot be read.
+// walked node's resume line, as scan_transfer_logs() does. When a log cannot
+// be read, `walk` holds the logs before it.
 void walk_transfer_logs(WorkingState& state, TransferWalk& walk);
-// One node's log, for a caller that tells each log as it goes.
-void walk_transfer_log(WorkingState& state, const CreditNames& names, int node, TransferWalk& walk);
 
 // Where a clock value (hour * 100 + minute) lies from a call. For a call
 // that passed midnight the time may also be one of the next day: the

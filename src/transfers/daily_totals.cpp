@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -59,13 +60,6 @@ std::string kilobytes_text(std::uint32_t bytes) {
   return std::to_string(whole);
 }
 
-void read_daily_totals(WorkingState& state) {
-  platform::BinaryFile file =
-      platform::open_binary(state.names, state.home_directory + kDailyStatisticsName);
-  take_daily_totals(state, file);
-  platform::close_binary(file);
-}
-
 namespace {
 
 void set_todays_totals(WorkingState& state, const FieldBytes& bytes) {
@@ -79,13 +73,20 @@ void set_todays_totals(WorkingState& state, const FieldBytes& bytes) {
 
 }  // namespace
 
-void take_daily_totals(WorkingState& state, const platform::BinaryFile& file) {
-  set_todays_totals(state, field_bytes(file));
-}
-
-// An empty file reads as zeros.
-void take_daily_totals_of_empty_file(WorkingState& state) {
-  set_todays_totals(state, FieldBytes{});
+DailyTotalsRead read_daily_totals(WorkingState& state, platform::MissingFile missing) {
+  std::optional<platform::BinaryFile> file =
+      platform::open_binary(state.names, state.home_directory + kDailyStatisticsName, missing);
+  DailyTotalsRead found;
+  // An empty file reads as zeros.
+  FieldBytes bytes{};
+  if (file) {
+    found.present = true;
+    found.length = platform::file_length(*file);
+    bytes = field_bytes(*file);
+    platform::close_binary(*file);
+  }
+  set_todays_totals(state, bytes);
+  return found;
 }
 
 }  // namespace last10ca

@@ -21,12 +21,17 @@ struct ByteRange {
 };
 inline constexpr ByteRange kDailyTotalsFields{17, 34};
 
-// Sets all five of today's totals.
-void read_daily_totals(WorkingState& state);
-// The same from a BBS.DAT that is open already.
-void take_daily_totals(WorkingState& state, const platform::BinaryFile& file);
-// The same from the empty BBS.DAT that a run creates where there is none.
-void take_daily_totals_of_empty_file(WorkingState& state);
+// What the read found.
+struct DailyTotalsRead {
+  bool present = false;  // false: missing and left so; the totals of an empty file
+  std::uint64_t length = 0;
+};
+
+// Sets all five of today's totals. A missing file is created empty, or left
+// missing where `missing` says so; either way its totals are those of an
+// empty file.
+DailyTotalsRead read_daily_totals(
+    WorkingState& state, platform::MissingFile missing = platform::MissingFile::create_empty);
 // Whole kilobytes, exact halves to the even number, as decimal digits.
 std::string kilobytes_text(std::uint32_t bytes);
 
