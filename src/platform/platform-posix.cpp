@@ -31,10 +31,6 @@ const char* const kSeparators = "/";
 
 namespace {
 
-// How often a temporary file is made anew when a run that removed what
-// killed runs left took the new one for such a file.
-constexpr int kTemporaryAttempts = 100;
-
 // The board's files are regular files; anything else under their names is
 // refused: a FIFO would hold the run until some program wrote to it, a
 // device such as /dev/zero would never end. So that a FIFO is refused
@@ -100,24 +96,22 @@ int make_temporary(const std::string& pattern, std::string& name) {
 // An exclusive lock on the file marks it as held by a live run; the system
 // gives it back when the run ends, however it ends. A run that cleans up
 // takes the lock before it removes a file, so a file that it took between
-// its creation and its lock is made anew (the name no longer stands for
-// it). Where files cannot be locked none is ever removed.
+// its creation and its lock no longer has the name: the name counts as
+// taken then, and a new attempt makes another. Where files cannot be locked
+// none is ever removed.
 int create_held_temporary(const std::string& pattern, std::string& name, Error& error) {
-  for (int attempt = 1; attempt <= kTemporaryAttempts; ++attempt) {
-    const int fd = make_temporary(pattern, name);
-    if (fd < 0) {
-      error = last_error();
-      return -1;
-    }
-    TEMP_FAILURE_RETRY(flock(fd, LOCK_EX));
-    bool named = false;
-    error = names_open_file(fd, name, named);
-    if (error == 0 && named) return fd;
-    if (error != 0) unlink(name.c_str());
-    ::close(fd);
-    if (error != 0) return -1;
+  const int fd = make_temporary(pattern, name);
+  if (fd < 0) {
+    error = last_error();
+    return -1;
   }
-  error = EEXIST;
+  TEMP_FAILURE_RETRY(flock(fd, LOCK_EX));
+  bool named = false;
+  error = names_open_file(fd, name, named);
+  if (error == 0 && named) return fd;
+  if (error != 0) unlink(name.c_str());
+  ::close(fd);
+  if (error == 0) error = EEXIST;
   return -1;
 }
 
@@ -147,6 +141,10 @@ int create_held_temporary(const std::string& pattern, std::string& name, Error& 
 
 bool means_missing(Error error) {
   return error == ENOENT || error == ENOTDIR;
+}
+
+bool means_name_taken(Error error) {
+  return error == EEXIST;
 }
 
 bool means_held_open(Error) {

@@ -34,10 +34,6 @@ namespace {
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
-// How often a scratch file is created anew when another run's file took
-// its name in between.
-constexpr int kScratchAttempts = 100;
-
 // The board keeps writing its logs while a run reads them, and may show the
 // bulletin to a caller while the next one is written: every handle lets
 // others read, write and rename.
@@ -165,6 +161,10 @@ bool means_missing(Error error) {
     default:
       return false;
   }
+}
+
+bool means_name_taken(Error error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
 bool means_held_open(Error error) {
@@ -313,20 +313,13 @@ void close(Handle& handle) {
 Handle create_temporary_beside(const std::string& path, std::string& temporary, Error& error) {
   static unsigned count = 0;
   const std::string directory = directory_part(path);
-  const std::string stem = directory + "." + path.substr(directory.size()) + ".";
-  for (int tries = 0; tries < kScratchAttempts; ++tries) {
-    char unique[40];
-    std::snprintf(unique, sizeof unique, "%lx-%x",
-                  static_cast<unsigned long>(GetCurrentProcessId()), count++);
-    temporary = stem + unique;
-    HANDLE file = CreateFileW(wide_name(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-      return checked(file, error);
-    }
-  }
-  error = ERROR_FILE_EXISTS;
-  return kNoHandle;
+  char unique[40];
+  std::snprintf(unique, sizeof unique, "%lx-%x", static_cast<unsigned long>(GetCurrentProcessId()),
+                count++);
+  temporary = directory + "." + path.substr(directory.size()) + "." + unique;
+  HANDLE file = CreateFileW(wide_name(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return checked(file, error);
 }
 
 bool is_temporary_name_of(std::string_view name, std::string_view file_name) {
@@ -372,19 +365,11 @@ void flush_directory_of(const std::string&) {}
 // not followed. No other handle may share the file, and it goes with the
 // last handle, however the run ends.
 Handle create_scratch(const std::string& name, Error& error) {
-  for (int attempt = 1;; ++attempt) {
-    remove_whatever_stands_at(name);
-    HANDLE file = CreateFileW(
-        wide_name(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return stored(file);
-    // Another run's file took the name since it was removed.
-    error = GetLastError();
-    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) ||
-        attempt == kScratchAttempts) {
-      return kNoHandle;
-    }
-  }
+  remove_whatever_stands_at(name);
+  HANDLE file = CreateFileW(
+      wide_name(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  return checked(file, error);
 }
 
 // The file was opened to be deleted on closing; the name it was created

@@ -39,6 +39,9 @@ extern const char* const kSeparators;
 bool means_missing(Error error);
 // Another program holds the file open for a moment (a viewer, a scanner).
 bool means_held_open(Error error);
+// Another file took the name that a file was being created under; a new
+// attempt may work.
+bool means_name_taken(Error error);
 
 // --- names ------------------------------------------------------------------
 
@@ -94,6 +97,8 @@ void close(Handle& handle);
 // A new, empty file of the runner's alone under a name of the program's own
 // beside `path` ("." + the file's name + "." + a unique part). From its
 // creation until it is closed, the file is marked as held by a live run.
+// One attempt: it fails with a name taken (means_name_taken) when another
+// run's file stands at the name it chose.
 Handle create_temporary_beside(const std::string& path, std::string& temporary, Error& error);
 // Whether `name` is one that create_temporary_beside gives for `file_name`.
 bool is_temporary_name_of(std::string_view name, std::string_view file_name);
@@ -114,7 +119,9 @@ void flush_directory_of(const std::string& path);
 
 // The scratch file: created at `name` exclusively, for the runner alone,
 // replacing a file or a link there (never what a link points to). Gone with
-// its last handle where the system can do that (Windows).
+// its last handle where the system can do that (Windows). One attempt: it
+// fails with a name taken (means_name_taken) when another run's file took
+// the name in between.
 Handle create_scratch(const std::string& name, Error& error);
 // Removes the name if it still stands for this open file.
 Error remove_if_still_named(Handle handle, const std::string& name);

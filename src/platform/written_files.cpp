@@ -1,5 +1,5 @@
 // The files the program writes: the whole-file replace, with its read-only
-// rule, its bounded retry and the removal of what killed runs left, and the
+// rule, its bounded retries and the removal of what killed runs left, and the
 // scratch file of one step; and the checks of both that write nothing.
 #include "core/error.h"
 #include "platform/handles.h"
@@ -23,6 +23,32 @@ system::Error rename_when_let_go(const std::string& from, const std::string& to)
       return error;
     }
     system::pause_milliseconds(kReplacePauseMilliseconds);
+  }
+}
+
+// Another run's file may take the name that a file is being created under,
+// between the choice of the name and the creation (a run removing what
+// killed runs left, or one making its own scratch file): it is made again,
+// kCreateAttempts times at most.
+constexpr int kCreateAttempts = 100;
+
+bool create_again(system::Handle handle, system::Error error, int attempt) {
+  return handle == system::kNoHandle && system::means_name_taken(error) &&
+         attempt < kCreateAttempts;
+}
+
+system::Handle create_temporary(const std::string& path, std::string& temporary,
+                                system::Error& error) {
+  for (int attempt = 1;; ++attempt) {
+    const system::Handle handle = system::create_temporary_beside(path, temporary, error);
+    if (!create_again(handle, error, attempt)) return handle;
+  }
+}
+
+system::Handle create_scratch(const std::string& name, system::Error& error) {
+  for (int attempt = 1;; ++attempt) {
+    const system::Handle handle = system::create_scratch(name, error);
+    if (!create_again(handle, error, attempt)) return handle;
   }
 }
 
@@ -70,7 +96,7 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
   remove_abandoned_temporaries(names, path);
   std::string temporary;
   system::Error error = 0;
-  system::Handle file = system::create_temporary_beside(path, temporary, error);
+  system::Handle file = create_temporary(path, temporary, error);
   if (file == system::kNoHandle) system::fail_with(error, path, dos_name);
   error = system::take_over_attributes(file, old);
   if (error == 0) error = write_all(file, bytes);
@@ -104,7 +130,7 @@ ScratchFile create_scratch_file(Names& names, const std::string& name) {
   refuse_unless_file_or_link(name);
   remove_abandoned_temporaries(names, name);
   system::Error error = 0;
-  const system::Handle handle = system::create_scratch(name, error);
+  const system::Handle handle = create_scratch(name, error);
   if (handle == system::kNoHandle) system::fail_with(error, name, name);
   ScratchFile file;
   file.handle.value = handle;
