@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,27 @@ TEST(CreditRulesTime, CallWindowHoldsItsEnds) {
     EXPECT_EQ(last10ca::time_fits(call, c.time), c.fits) << c.on << "-" << c.off << " " << c.time;
   }
   EXPECT_EQ(last10ca::call_window(caller("Joe", "23:50", "00:20", true, false)).off, 2420);
+}
+
+// The range of line times that the scan's table is filled from lets in
+// exactly the times that the rule does, for every window a caller log can
+// give: whole and fractional ends, ends outside the day's times, an empty
+// window, infinities and NaN (a garbled time column).
+TEST(CreditRulesTime, TimesFittingACallAreTheOnesTheRuleLetsIn) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const last10ca::CallWindow windows[] = {
+      {1000, 1030}, {2350, 2420},   {0, 0},       {9999, 9999}, {9998.5F, 12000}, {-50, 3.5F},
+      {-3, -1},     {10001, 10005}, {5.2F, 5.8F}, {7, 6},       {-inf, inf},      {nan, 100},
+      {100, nan},   {inf, inf},     {-inf, -inf}, {0.5F, 0.5F}, {-0.0F, 0.0F},    {1e30F, 1e31F}};
+  for (const last10ca::CallWindow& call : windows) {
+    const last10ca::ClockRange range = last10ca::clock_times_fitting(call);
+    for (int time = 0; time < last10ca::kClockTimes; ++time) {
+      const bool in_range = time >= range.first && time <= range.last;
+      ASSERT_EQ(in_range, last10ca::time_fits(call, static_cast<float>(time)))
+          << call.on << "-" << call.off << " at " << time;
+    }
+  }
 }
 
 TEST(CreditRulesCps, IsTheFigureUpToTheFifthLastCharacter) {

@@ -44,14 +44,16 @@ void plan_search(CreditPlan& plan) {
 void plan_searches_at_time(CreditPlan& plan) {
   std::vector<SlotSet> sets;
   plan.search_at_time.resize(kClockTimes);
+  // The set changes only where a call begins or ends.
+  std::size_t index = 0;
   for (int time = 0; time < kClockTimes; ++time) {
     const SlotSet slots = plan.slots_at_time[time];
-    auto found = std::find(sets.begin(), sets.end(), slots);
-    if (found == sets.end()) {
-      sets.push_back(slots);
-      found = sets.end() - 1;
+    if (sets.empty() || sets[index] != slots) {
+      const auto found = std::find(sets.begin(), sets.end(), slots);
+      index = static_cast<std::size_t>(found - sets.begin());
+      if (found == sets.end()) sets.push_back(slots);
     }
-    plan.search_at_time[time] = static_cast<std::uint8_t>(found - sets.begin());
+    plan.search_at_time[time] = static_cast<std::uint8_t>(index);
   }
   plan.slots_of_search = sets;
   for (const SlotSet slots : sets) {
@@ -77,9 +79,12 @@ CreditPlan credit_plan(const WorkingState& state, SimdPath path, int dense_lines
   plan.dense_lines = dense_lines;
   plan.names = credit_names(state);
   plan.digit_pairs = digit_pairs().data();
-  plan.slots_at_time.resize(kClockTimes);
-  for (int time = 0; time < kClockTimes; ++time) {
-    plan.slots_at_time[time] = slots_fitting(plan.names, static_cast<float>(time));
+  plan.slots_at_time.assign(kClockTimes, 0);
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    if ((plan.names.named & slot_bit(slot)) == 0) continue;
+    const ClockRange times = clock_times_fitting(plan.names.call[slot]);
+    for (int time = times.first; time <= times.last; ++time)
+      plan.slots_at_time[time] |= slot_bit(slot);
   }
   plan_search(plan);
   plan_searches_at_time(plan);

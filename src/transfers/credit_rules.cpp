@@ -1,5 +1,7 @@
 #include "transfers/credit_rules.h"
 
+#include <cmath>
+
 #include "bulletin/bulletin.h"
 #include "core/text.h"
 
@@ -71,6 +73,15 @@ CallWindow call_window(const CallerRow& row) {
 
 bool time_fits(const CallWindow& call, float time) {
   return call.on <= time && time <= call.off;
+}
+
+ClockRange clock_times_fitting(const CallWindow& call) {
+  constexpr float kLastTime = kClockTimes - 1;
+  // Every comparison with a NaN is false: no time fits such a call.
+  if (!(call.on <= kLastTime && call.off >= 0 && call.on <= call.off)) return {};
+  const int first = call.on <= 0 ? 0 : static_cast<int>(std::ceil(call.on));
+  const int last = call.off >= kLastTime ? kClockTimes - 1 : static_cast<int>(std::floor(call.off));
+  return {first, last};
 }
 
 std::string_view handle_as_logged(const CallerRow& row) {

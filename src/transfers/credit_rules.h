@@ -79,6 +79,13 @@ CallWindow call_window(const CallerRow& row);
 // on <= time <= off: a transfer after midnight of a call that passed
 // midnight does not fit.
 bool time_fits(const CallWindow& call, float time);
+// The well-formed line times, 0 to kClockTimes - 1, that time_fits() lets
+// in: first to last, none where first > last.
+struct ClockRange {
+  int first = 0;
+  int last = -1;
+};
+ClockRange clock_times_fitting(const CallWindow& call);
 
 // --- handles -------------------------------------------------------------------
 
