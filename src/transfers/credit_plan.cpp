@@ -39,24 +39,47 @@ void plan_search(CreditPlan& plan) {
   plan.search = name_search(names, plan.path);
 }
 
-// For each distinct set of slots that a time's calls make, the search for
-// their names alone.
-void plan_searches_at_time(CreditPlan& plan) {
-  std::vector<SlotSet> sets;
-  plan.search_at_time.resize(kClockTimes);
-  // The set changes only where a call begins or ends.
-  std::size_t index = 0;
-  for (int time = 0; time < kClockTimes; ++time) {
-    const SlotSet slots = plan.slots_at_time[time];
-    if (sets.empty() || sets[index] != slots) {
-      const auto found = std::find(sets.begin(), sets.end(), slots);
-      index = static_cast<std::size_t>(found - sets.begin());
-      if (found == sets.end()) sets.push_back(slots);
-    }
-    plan.search_at_time[time] = static_cast<std::uint8_t>(index);
+// The times where the set of calls that a line time falls in changes: the
+// day's first, each named call's first and the one after its last.
+std::vector<int> times_of_change(const std::array<ClockRange, kBulletinRows + 1>& calls) {
+  std::vector<int> changes{0, kClockTimes};
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    if (calls[slot].first > calls[slot].last) continue;
+    changes.push_back(calls[slot].first);
+    changes.push_back(calls[slot].last + 1);
   }
-  plan.slots_of_search = sets;
-  for (const SlotSet slots : sets) {
+  std::sort(changes.begin(), changes.end());
+  changes.erase(std::unique(changes.begin(), changes.end()), changes.end());
+  return changes;
+}
+
+// For each time, the named slots whose call holds it; for each distinct set
+// of them, the search for their names alone. Filled a stretch of times
+// between two changes at a time.
+void plan_times(CreditPlan& plan) {
+  std::array<ClockRange, kBulletinRows + 1> calls{};
+  for (int slot = 1; slot <= kBulletinRows; ++slot) {
+    if ((plan.names.named & slot_bit(slot)) != 0) {
+      calls[slot] = clock_times_fitting(plan.names.call[slot]);
+    }
+  }
+  const std::vector<int> changes = times_of_change(calls);
+  plan.slots_at_time.resize(kClockTimes);
+  plan.search_at_time.resize(kClockTimes);
+  for (std::size_t change = 0; change + 1 < changes.size(); ++change) {
+    const int from = changes[change];
+    const int to = changes[change + 1];
+    SlotSet slots = 0;
+    for (int slot = 1; slot <= kBulletinRows; ++slot) {
+      if (calls[slot].first <= from && from <= calls[slot].last) slots |= slot_bit(slot);
+    }
+    const auto found = std::find(plan.slots_of_search.begin(), plan.slots_of_search.end(), slots);
+    const auto index = static_cast<std::uint8_t>(found - plan.slots_of_search.begin());
+    if (found == plan.slots_of_search.end()) plan.slots_of_search.push_back(slots);
+    std::fill(plan.slots_at_time.begin() + from, plan.slots_at_time.begin() + to, slots);
+    std::fill(plan.search_at_time.begin() + from, plan.search_at_time.begin() + to, index);
+  }
+  for (const SlotSet slots : plan.slots_of_search) {
     NameSearch search = plan.search;
     look_for(search, names_of(plan, slots));
     plan.searches_at_time.push_back(std::move(search));
@@ -79,15 +102,8 @@ CreditPlan credit_plan(const WorkingState& state, SimdPath path, int dense_lines
   plan.dense_lines = dense_lines;
   plan.names = credit_names(state);
   plan.digit_pairs = digit_pairs().data();
-  plan.slots_at_time.assign(kClockTimes, 0);
-  for (int slot = 1; slot <= kBulletinRows; ++slot) {
-    if ((plan.names.named & slot_bit(slot)) == 0) continue;
-    const ClockRange times = clock_times_fitting(plan.names.call[slot]);
-    for (int time = times.first; time <= times.last; ++time)
-      plan.slots_at_time[time] |= slot_bit(slot);
-  }
   plan_search(plan);
-  plan_searches_at_time(plan);
+  plan_times(plan);
   return plan;
 }
 
