@@ -25,9 +25,21 @@ inline constexpr std::array<std::string_view, 31> kOwnSequences = {
 inline constexpr std::size_t kLines = 22;
 inline constexpr char kEscape = '\x1b';
 
+// The length of the control sequence that starts `text` (an escape, "[",
+// parameter bytes, a final byte from 0x40 to 0x7E); 0 where none does. Every
+// own sequence is one, so only those of its length can be the one there.
+inline std::size_t sequence_length(std::string_view text) {
+  if (text.size() < 3 || text[0] != kEscape || text[1] != '[') return 0;
+  for (std::size_t at = 2; at < text.size(); ++at) {
+    if (text[at] >= 0x40 && text[at] <= 0x7E) return at + 1;
+  }
+  return 0;
+}
+
 inline bool starts_own_sequence(std::string_view text) {
+  const std::size_t length = sequence_length(text);
   for (std::string_view sequence : kOwnSequences) {
-    if (text.substr(0, sequence.size()) == sequence) return true;
+    if (sequence.size() == length && text.substr(0, length) == sequence) return true;
   }
   return false;
 }

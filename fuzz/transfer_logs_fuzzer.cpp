@@ -12,7 +12,9 @@
 // cps column, last transfer line and resume line as the model that reads one
 // line after the other, on the search path and with the dense threshold that
 // the input's last byte picks (every path that the CPU runs, and both
-// thresholds, across the corpus).
+// thresholds, across the corpus). One input in four, picked by the same
+// byte, also has the plain walk of `last10ca --explain` credit as the scan
+// did.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -150,11 +152,10 @@ std::array<std::string, kNodes> resume_lines_of(std::string_view section) {
   return lines;
 }
 
-// A log section whose first byte is 0x80 or more makes one line of the log
-// longer than a line may be: 32,727 + (byte - 0x80) bytes of filler go in at
-// the first byte 2 of the log, or after its 20th byte when it has none, so
-// that the long line may be any line and its cut falls from 40 bytes after
-// that place to the filler itself.
+// A log section whose first byte is 0x80 or more (the first such section of
+// the input) makes one line of the log longer than a line may be: 32,727 + (byte - 0x80) bytes of
+// filler go in at the first byte 2 of the log, or after its 20th byte when it has none, so that the
+// long line may be any line and its cut falls from 40 bytes after that place to the filler itself.
 std::string log_file(char selector, std::string_view content) {
   const auto byte = static_cast<unsigned char>(selector);
   if (byte < 0x80) return std::string(content);
@@ -224,11 +225,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::empty_directory(home);
   fuzzing::write_file(home + "/LASTCALL.DAT", parts[0]);
   std::array<std::optional<std::string>, kNodes> logs;
+  bool long_line_made = false;
   for (int node = 0; node < kNodes; ++node) {
     const std::size_t index = 2 + static_cast<std::size_t>(node);
     const auto file = fuzzing::file_section(parts, index);
     if (!file) continue;
-    logs[node] = log_file(parts[index].front(), *file);
+    // One long line to an input: each log is scanned alone, so a second
+    // would show nothing new, at the cost of hundreds of reads.
+    char selector = parts[index].front();
+    if (long_line_made) selector = static_cast<char>(selector & 0x7F);
+    long_line_made = long_line_made || static_cast<unsigned char>(selector) >= 0x80;
+    logs[node] = log_file(selector, *file);
     // Odd nodes in lower case: the names resolve without regard to case.
     const std::string name = node % 2 ? "udlog" + std::to_string(node) + ".txt"
                                       : "UDLOG" + std::to_string(node) + ".TXT";
@@ -253,12 +260,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t pick = size > 0 ? data[size - 1] : 0;
   const SimdPath path = paths[pick % paths.size()];
   const int dense_lines = (pick / paths.size()) % 2 == 0 ? kDenseLines : 2;
+  // The plain walk reads every line for every row: one input in four
+  // compares it with the scan.
+  const bool walk_too = (pick / paths.size() / 2) % 4 == 0;
   const WorkingState before = state;
   scan_transfer_logs(state, {.path = path, .dense_lines = dense_lines});
   check_against_model(state, model,
                       "search path " + std::to_string(static_cast<int>(path)) + ", dense after " +
                           std::to_string(dense_lines) + ", ");
-  check_walk(before, state);
+  if (walk_too) check_walk(before, state);
   fuzzing::check_bulletin(bulletin_text(state), state);
   return 0;
 }

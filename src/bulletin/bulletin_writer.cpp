@@ -42,14 +42,16 @@ std::string code_page_437(std::string_view utf8) {
   return bytes;
 }
 
-std::string banner() {
-  return code_page_437(
+// The same bytes in every bulletin: made once.
+const std::string& banner() {
+  static const std::string bytes = code_page_437(
       "\x1b[2J\x1b[0;1;32m1.18b   \x1b[0;31m╖ ╓╖   ╖  ╓╖ ╓╖ ╖    ╓╖ ╓╖ ╖  ╖  ╓╖ ╥╖ ╓╖"
       "\x1b[10C\x1b[0;32mTHAT'S A ZoPpA TOOL\r\n"
       "\x1b[31;44m        ║ ║║   ║  ╓╢ ╙╖ ╫─   ║  ╓╢ ║  ║  ╟╜ ║  ╙╖       \x1b[1;40m   "
       "\x1b[0mCODE : \x1b[0;44m ZEBRiNO Q. \x1b[1;33;40m\r\n"
       "\x1b[8C\x1b[0;31m╨ ╙╜   ╙─ ╙╨ ╙╜ ╙─   ╙╜ ╙╨ ╙─ ╙─ ╙─ ╨  ╙╜          "
       "\x1b[0mANSi : \x1b[0;44m GLiMMERFOX \x1b[1;33;40m\r\n");
+  return bytes;
 }
 
 std::string column_header() {

@@ -13,7 +13,12 @@ namespace last10ca::platform {
 namespace {
 
 // One buffer per text file, so that memory does not grow with the file.
-constexpr std::size_t kTextBufferSize = std::size_t{1} << 20;
+// Builds that check the reading across refills (the fuzz targets) take a
+// smaller one.
+#ifndef LAST10CA_TEXT_BUFFER_SIZE
+#define LAST10CA_TEXT_BUFFER_SIZE (std::size_t{1} << 20)
+#endif
+constexpr std::size_t kTextBufferSize = LAST10CA_TEXT_BUFFER_SIZE;
 static_assert(kTextBufferSize > kLongestLine,
               "read_line cuts a line only once it fills the buffer");
 
