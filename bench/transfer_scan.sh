@@ -12,8 +12,9 @@
 # single cases moved by up to a quarter between runs on a shared machine).
 # The peak memory of one more run comes from /usr/bin/time -v. The same is timed for
 # a reference build of an earlier commit (REFERENCE, default 589cb9b, the
-# code before the scan took its present form; "before"), and every path's
-# bulletin and history file must be byte for byte the reference's.
+# code before the scan took its present form; "before") on the same path,
+# and every path's bulletin and history file must be byte for byte the
+# reference's.
 # Last, the getdents64 calls of one run on the sample board without its
 # logs, counted with strace -c -f.
 # The boards go to a temporary directory under /tmp, removed at the end.
@@ -132,9 +133,10 @@ for workload in $workloads; do
       place_history "$case"
       run_program "$case" "" "$reference_program" >/dev/null
       keep_output reference
-      read -r before_ratio _ _ <<<"$(time_pairs "$case" "" "$reference_program")"
-      before_peak=$(peak_kib "$case" "" "$reference_program")
       for path in "${paths[@]}"; do
+        # The reference on the same path (a build without the paths takes its only one).
+        read -r before_ratio _ _ <<<"$(time_pairs "$case" "$path" "$reference_program")"
+        before_peak=$(peak_kib "$case" "$path" "$reference_program")
         place_history "$case"
         run_program "$case" "$path" "$program" >/dev/null
         keep_output ours
@@ -152,7 +154,7 @@ echo
 echo "Targets (AVX2, 256): credited at most 1.5 x wc -l on W1 to W3, W4 at most 2.0 x, W5 at most"
 echo "3.0 x; absent at most 2.0 x; found at most 1.2 x. 128: at most 2.5 x on W1 to W3, 4.0 x on W5."
 echo "none: no slower than before on the portable path. Peak at most 16384 KiB."
-echo "\"before\" is the reference build $reference on its widest path."
+echo "\"before\" is the reference build $reference on the same path."
 
 # A board without transfer logs: every directory of its names listed at
 # most once would make at most 24 getdents64 calls.
