@@ -241,12 +241,6 @@ std::size_t find_last_names(const NameSearch& search, std::string_view text,
                             std::span<std::uint32_t> places) {
   if (search.active == 0 || places.empty()) return 0;
   kernels::FoundPlaces found{places.data(), 0, places.size()};
-  if (search.path == SimdPath::portable) {
-    // The byte loop inlined here, not called through the table: so placed,
-    // it ran 15 % faster.
-    kernels::note_names_portable(search, text.data(), text.size(), 0, text.size(), found);
-    return found.count;
-  }
   return kernels_of(search.path).find_last_names(search, text.data(), text.size(), found);
 }
 
