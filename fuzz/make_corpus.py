@@ -157,6 +157,19 @@ def main():
           sections([caller_log, b"\n".join([b"", b"", again])] + [b""] * 2 +
                    [file_section(ended)]))
 
+    # A board of regulars: a caller's handle on many lines outside the call
+    # (the scan goes line by line there), one of them without four digits
+    # at its time, then the call's own line; and a caller whose clock texts
+    # lie outside the day ("-1:00" to "99:99").
+    outside = b"".join(b"03-14-1996 %02d:%02d dark star up OLD%d.ZIP conf:0 9 cps\r\n" %
+                       (10 + i // 60, i % 60, i) for i in range(40))
+    regulars = (outside + b"03-14-1996  9:47 dark star up ODD.ZIP conf:0 8 cps\r\n" +
+                outside + log_file(1) + b"03-14-1996 12:00 night owl up OWL.ZIP conf:0 77 cps\r\n")
+    owl = record(3, b"Night Owl", b"Nowhere", b"-1:00", b"99:99", b"14400", uploaded=1,
+                 bytes_up=2048)
+    write("transfer_logs", "regulars-outside-their-calls",
+          sections([caller_log + owl, b""] + [b""] + [file_section(regulars)]))
+
     board = [file_section(caller_log), file_section(bbs_dat(25, 3, 1, 9437184, 2621440)),
              file_section(history(resume, TODAY))] + [file_section(log) for log in logs]
     write("run", "sample-board", sections(board))

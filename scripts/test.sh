@@ -6,12 +6,12 @@
 #   scripts/test.sh --slow    only the slow ones
 #   scripts/test.sh --all     all of them
 #
-# The slow suites: the packages (a Release build configured and built inside
-# the test, the Debian package) and the fault injection at every offset or
-# every call of a run.
+# The slow suites (scripts/slow-tests.regex): the packages (a Release build
+# configured and built inside the test, the Debian package) and the fault
+# injection at every offset or every call of a run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-slow='^(ReleaseBuild|DebianPackage|KilledRuns)\.|^WriteFailure\.AtEveryOffset|^SystemCallFailure\.EveryCall'
+slow=$(cat "$top/scripts/slow-tests.regex")
 case ${1:-} in
   "") select=(-E "$slow") ;;
   --slow) select=(-R "$slow") ;;
