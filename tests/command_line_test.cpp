@@ -1,7 +1,8 @@
 // The two questions every command-line tool answers, asked of the real
 // binary: --help (also -h and /?) and --version print their text and exit
 // 0 without touching a file: no scratch file, no bulletin, nothing in the
-// board. Any other argument is ignored and the run is the usual one.
+// board. A mistyped option exits 2 in the same way; any other argument is
+// ignored and the run is the usual one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,9 +105,9 @@ TEST_P(AnsweredWithoutARun, NeedsNoPcexpress) {
   EXPECT_TRUE(fs::is_empty(current.path));
 }
 
-// Only the first argument is a question: other arguments, and a question
-// after one, are ignored, and the run writes the bulletin it writes without
-// any.
+// Only the first argument is a question. Any other argument that looks like
+// no option (a node number that a board's batch passes) is ignored, and the
+// run writes the bulletin it writes without any.
 TEST(OtherArguments, AreIgnored) {
   Board plain;
   RunResult run = run_last10ca(plain.current.str(), plain.home.str().c_str());
@@ -115,7 +116,7 @@ TEST(OtherArguments, AreIgnored) {
   ASSERT_NE(bulletin, "the previous bulletin\r\n");
 
   for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"NODE1"}, {"-x", "--help"}, {"--versions"}}) {
+       std::vector<std::vector<std::string>>{{"NODE1"}, {"1"}, {"1", "2"}, {"/"}, {"/XY"}}) {
     SCOPED_TRACE(arguments.front());
     Board board;
     RunResult result = run_last10ca(board.current.str(), board.home.str().c_str(), "", arguments);
@@ -123,6 +124,31 @@ TEST(OtherArguments, AreIgnored) {
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(read_bytes(board.current / "LAST10CA.ANS"), bulletin);
     EXPECT_TRUE(fs::exists(board.home / "last10ca.dat"));
+  }
+}
+
+// A mistyped option (a dash first, or a slash and one letter), or one of
+// ours after the first argument, does no run: the usage text, exit code 2,
+// and both directories as they were, a missing caller log not created.
+TEST(MistypedOptions, ExitTwoWithTheUsageAndTouchNoFile) {
+  const std::vector<std::vector<std::string>> cases{
+      {"--expalin"}, {"-explain"}, {"--EXPLAIN"},  {"-x"},      {"/X"},
+      {"/x"},        {"-"},        {"--versions"}, {"1", "-x"}, {"--explain", "--help"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    const std::string& unknown = arguments.size() == 1 ? arguments[0] : arguments[1];
+    SCOPED_TRACE(unknown);
+    Board board;
+    fs::remove(board.home / "LASTCALL.DAT");
+    const auto home_before = files_under(board.home.path);
+    const auto current_before = files_under(board.current.path);
+    RunResult result = run_last10ca(board.current.str(), board.home.str().c_str(), "", arguments);
+    EXPECT_EQ(result.exit_code, 2) << result.output;
+    EXPECT_EQ(result.output.rfind("last10ca: unknown option: " + unknown + kLineEnd, 0), 0u)
+        << result.output;
+    EXPECT_NE(result.output.find(std::string("Usage: last10ca") + kLineEnd), std::string::npos)
+        << result.output;
+    EXPECT_EQ(files_under(board.home.path), home_before);
+    EXPECT_EQ(files_under(board.current.path), current_before);
   }
 }
 

@@ -71,6 +71,10 @@ void report_error(std::string_view line) {
   write_lines(system::standard_error(), text);
 }
 
+void report_text(std::string_view text) {
+  write_lines(system::standard_error(), text);
+}
+
 void show_text(std::string_view text) {
   write_lines(system::standard_output(), text);
 }

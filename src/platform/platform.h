@@ -231,6 +231,8 @@ std::string todays_date();
 
 // One line on standard error.
 void report_error(std::string_view line);
+// Text on standard error; each "\n" ends a line as the system ends lines.
+void report_text(std::string_view text);
 
 // Text on standard output; each "\n" ends a line as the system ends lines.
 void show_text(std::string_view text);

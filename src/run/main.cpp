@@ -1,9 +1,13 @@
 // last10ca: writes the bulletin LAST10CA.ANS of the board's ten latest calls.
 // A run takes no arguments; the board's directory comes from pcexpress.
 // The first argument may ask for the usage text or the version instead,
-// which touch no file, or for a run that only explains itself; any other
-// argument is ignored (a board's batch may pass some).
+// which touch no file, or for a run that only explains itself. An argument
+// that looks like an option but is none of these (a mistyped --explain)
+// ends with the usage text and exit code 2 before anything is read or
+// written; any other argument is ignored (a board's batch may pass a node
+// number).
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,23 +35,58 @@ constexpr std::string_view kUsage =
     "Manual: man last10ca; the sysop's guide SYSOP.md is in the package's\n"
     "documentation (/usr/share/doc/last10ca).\n";
 
+constexpr int kUsageError = 2;
+
+enum class Request { run, usage, version, explanation };
+
+// What an argument of ours asks for; nothing for any other.
+std::optional<Request> request_named(std::string_view argument) {
+  if (argument == "--help" || argument == "-h" || argument == "/?") return Request::usage;
+  if (argument == "--version") return Request::version;
+  if (argument == "--explain") return Request::explanation;
+  return std::nullopt;
+}
+
+// What a sysop types for an option: a dash first, or a slash and one letter
+// (as DOS programs take them).
+bool looks_like_option(std::string_view argument) {
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  return (!argument.empty() && argument.front() == '-') ||
+         (argument.size() == 2 && argument.front() == '/' && letter(argument[1]));
+}
+
+// The first argument that looks like an option but is none of ours, which
+// only the first may be; nothing when there is none.
+const char* unknown_option(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (i == 1 && request_named(argv[i])) continue;
+    if (looks_like_option(argv[i])) return argv[i];
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   using namespace last10ca;
   platform::start_program();
-  std::string_view first = argc > 1 ? argv[1] : "";
-  if (first == "--help" || first == "-h" || first == "/?") {
+  if (const char* unknown = unknown_option(argc, argv)) {
+    platform::report_error(std::string("last10ca: unknown option: ") + unknown);
+    platform::report_text(kUsage);
+    return kUsageError;
+  }
+  const Request request = argc > 1 ? request_named(argv[1]).value_or(Request::run) : Request::run;
+  if (request == Request::usage) {
     platform::show_text(kUsage);
     return 0;
   }
-  if (first == "--version") {
+  if (request == Request::version) {
     platform::show_text("last10ca " LAST10CA_VERSION "\n");
     return 0;
   }
   // The explaining run tells what it found up to a failure, then fails as a
   // run would.
-  const bool explain = first == "--explain";
+  const bool explain = request == Request::explanation;
   std::string report;
   try {
     WorkingState state;
