@@ -266,6 +266,61 @@ TEST(Explain, RowsWithoutCreditSayWhyAndMissingFilesStayMissing) {
   EXPECT_TRUE(fs::exists(board.home / "BBS.DAT"));
 }
 
+// Each reason says what to check or do: a node without a log, a credited
+// line without "conf:" or with a figure longer than the column, a line that
+// stands before its log's resume line, and a caller log with bytes past its
+// last whole record.
+TEST(Explain, ReasonsSayWhatToCheckOrDo) {
+  Board board;
+  CallerFields node_four = caller("Node Four", "10:00", "10:30", false, true);
+  node_four.node = 4;
+  CallerFields early_ed = caller("Early Ed", "13:00", "13:30", false, true);
+  early_ed.node = 3;
+  write_caller_log(
+      board.home / "LASTCALL.DAT",
+      {caller_record(node_four), caller_record(caller("Plain Pat", "11:00", "11:30", true, false)),
+       caller_record(caller("Fast Fred", "12:00", "12:30", true, false)), caller_record(early_ed)});
+  write_bytes(board.home / "UDLOG1.TXT",
+              "12-22-2026 11:10 plain pat up P.ZIP 2100 cps\r\n"
+              "12-22-2026 12:10 fast fred up F.ZIP conf:0 11800 cps\r\n");
+  write_bytes(board.home / "UDLOG3.TXT",
+              "12-22-2026 13:05 early ed down E.ZIP conf:0 5 cps\r\n"
+              "12-22-2026 13:06 someone down Y.ZIP conf:0 1 cps\r\n"
+              "12-22-2026 13:07 someone down Z.ZIP conf:0 1 cps\r\n");
+  std::string history = "\r\n\r\n12-22-2026 13:06 someone down Y.ZIP conf:0 1 cps\r\n";
+  for (int line = 4; line <= 21; ++line) history += line == 10 ? "12-22-2026\r\n" : " 0 \r\n";
+  write_bytes(board.home / "last10ca.dat", history);
+
+  RunResult result = board.explain_then_run(kOnDecember22);
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string& report = result.output;
+  // Slots 1 to 4 are rows 10 to 7.
+  EXPECT_NE(row_report(report, 10).find("(node 4 has no log: UDLOG4.TXT is missing)"),
+            std::string::npos)
+      << row_report(report, 10);
+  EXPECT_NE(row_report(report, 9).find("(the line has no \"conf:\", which the figure follows"),
+            std::string::npos)
+      << row_report(report, 9);
+  EXPECT_NE(row_report(report, 8).find("(the figure \"11800\" is cut to its last four characters)"),
+            std::string::npos)
+      << row_report(report, 8);
+  for (const char* part : {"where no line is credited; the first: UDLOG3.TXT line 1)",
+                           "to credit UDLOG3.TXT from its first line again, empty line 3 of "
+                           "last10ca.dat"}) {
+    EXPECT_NE(row_report(report, 7).find(part), std::string::npos) << row_report(report, 7);
+  }
+  EXPECT_EQ(report.find("past the last whole record"), std::string::npos) << report;
+
+  // Fifty bytes after the records: the window is read out of step.
+  std::ofstream(board.home / "LASTCALL.DAT", std::ios::binary | std::ios::app)
+      << std::string(50, 'x');
+  result = board.explain_then_run(kOnDecember22);
+  EXPECT_NE(result.output.find("  50 bytes past the last whole record of 124: the rows are read "
+                               "out of step"),
+            std::string::npos)
+      << result.output;
+}
+
 // Joe's call on node 1, from 10:00 to 10:30, with an upload: one record.
 std::string joe_record() {
   return record_bytes(caller_record(caller("Joe", "10:00", "10:30", true, false)));

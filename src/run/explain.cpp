@@ -139,6 +139,12 @@ void tell_caller_log(Explanation& explanation) {
                        log.length)) {
     say(explanation, "  " + std::to_string(log.records) + " records read, from offset " +
                          std::to_string(log.window_from));
+    if (const std::uint64_t stray = log.length % kRecordSize; stray != 0) {
+      say(explanation, "  " + bytes_text(stray) + " past the last whole record of " +
+                           std::to_string(kRecordSize) +
+                           ": the rows are read out of step (a record half written, or a file "
+                           "of another format)");
+    }
   } else if (ended(explanation, RunStep::caller_log)) {
     say(explanation, "  no records: all ten rows stay placeholder rows");
   }

@@ -1,9 +1,12 @@
 // The rows of the explaining run's report: for each, the call and the log
 // line credited to it, or what the plain walk saw of its name instead.
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bulletin/bulletin.h"
+#include "core/text.h"
+#include "history/history.h"
 #include "run/explain.h"
 #include "run/explain_words.h"
 #include "transfers/credit_walk.h"
@@ -26,6 +29,66 @@ bool has_byte_above_127(std::string_view text) {
 
 std::string line_place(const LogLine& line) {
   return transfer_log_name("", line.node) + " line " + std::to_string(line.number);
+}
+
+// The line of the history file that holds a node's resume line; node 0's
+// log starts from node 9's.
+int history_line_of_node(int node) {
+  return kResumeLines.first + (node == 0 ? kHighestNode : node) - 1;
+}
+
+// The log that the walk found for the row's node; nothing for a node
+// number above 9.
+const LogWalk* log_of_node(const Explanation& explanation, const CallerRow& row) {
+  int node = 0;
+  for (const char c : row.node) {
+    if (c < '0' || c > '9' || node > kHighestNode) return nullptr;
+    node = node * 10 + (c - '0');
+  }
+  for (const LogWalk& log : explanation.found.walk.logs) {
+    if (log.node == node) return &log;
+  }
+  return nullptr;
+}
+
+void say_lines_before_resume(const RowEvidence& evidence, Explanation& explanation) {
+  const LogLine& first = evidence.first_before_resume;
+  say(explanation, "    (" + lines_text(evidence.naming_lines_before_resume) +
+                       "it before a resume line, where no line is credited; the first: " +
+                       line_place(first) + ")");
+  say(explanation, "    to credit " + transfer_log_name("", first.node) +
+                       " from its first line again, empty line " +
+                       std::to_string(history_line_of_node(first.node)) + " of " +
+                       kHistoryFileName);
+}
+
+// Why a row whose handle no log line holds may have none: its node keeps
+// no log.
+void say_node_without_log(const CallerRow& row, Explanation& explanation) {
+  const LogWalk* log = log_of_node(explanation, row);
+  if (log == nullptr) {
+    say(explanation, "    (node " + visible(row.node) +
+                         " keeps no log: logs are those of nodes 0 to " +
+                         std::to_string(kHighestNode) + ")");
+  } else if (!log->exists) {
+    say(explanation, "    (node " + std::to_string(log->node) +
+                         " has no log: " + transfer_log_name("", log->node) + " is missing)");
+  }
+}
+
+// What the credited line's figure became in the cps column.
+void say_figure(const RowEvidence& evidence, Explanation& explanation) {
+  const std::optional<std::string_view> figure = cps_figure(evidence.credited.text);
+  if (!figure) {
+    say(explanation,
+        "    (the line has no \"conf:\", which the figure follows: the column "
+        "shows \"----\")");
+    return;
+  }
+  const std::string digits = trim_blanks(*figure);
+  if (digits.size() > 4) {
+    say(explanation, "    (the figure " + visible(digits) + " is cut to its last four characters)");
+  }
 }
 
 // --- rows --------------------------------------------------------------------------
@@ -73,8 +136,9 @@ void say_no_credit(const CreditNames& names, int slot, const CallerRow& row,
   if (evidence.naming_lines == 0) {
     say(explanation, "    no credit: no line of any log names " + name);
     if (evidence.naming_lines_before_resume > 0) {
-      say(explanation, "    (" + lines_text(evidence.naming_lines_before_resume) +
-                           "it before a resume line, where no line is credited)");
+      say_lines_before_resume(evidence, explanation);
+    } else {
+      say_node_without_log(row, explanation);
     }
     if (has_byte_above_127(raw_name)) {
       say(explanation, "    (the handle has bytes above 127: a log may spell them otherwise)");
@@ -117,6 +181,7 @@ void say_row(const WorkingState& state, const CreditNames& names, int slot, int 
   say(explanation,
       "    credited: " + line_place(evidence.credited) + ", cps " + visible(evidence.cps) + ":");
   say(explanation, "      " + shown_line(evidence.credited.text));
+  say_figure(evidence, explanation);
 }
 
 }  // namespace

@@ -146,15 +146,19 @@ SlotSet slots_credited(const CreditNames& names, std::string_view line, SlotSet 
   return slots_named_by(names, line, considered & slots_fitting(names, line_time(line)));
 }
 
-std::string cps_column(std::string_view line) {
+std::optional<std::string_view> cps_figure(std::string_view line) {
   const std::size_t conference = line.find(kConferenceMarker);
-  if (conference == std::string_view::npos) return std::string(kNoFigure);
+  if (conference == std::string_view::npos) return std::nullopt;
   const std::size_t blank = line.find(' ', conference);
   const std::size_t start = blank == std::string_view::npos ? 0 : blank + 1;
   const std::size_t end = line.size() > kLineTail ? line.size() - kLineTail : 0;
-  const std::string_view figure =
-      start < end ? line.substr(start, end - start) : std::string_view();
-  return std::string(right(std::string(kCpsWidth, ' ') + blank_control_bytes(figure), kCpsWidth));
+  return start < end ? line.substr(start, end - start) : std::string_view();
+}
+
+std::string cps_column(std::string_view line) {
+  const std::optional<std::string_view> figure = cps_figure(line);
+  if (!figure) return std::string(kNoFigure);
+  return std::string(right(std::string(kCpsWidth, ' ') + blank_control_bytes(*figure), kCpsWidth));
 }
 
 LineCredit line_credit(const CreditNames& names, std::string_view line) {

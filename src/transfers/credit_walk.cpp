@@ -57,10 +57,15 @@ void note_naming_line(RowEvidence& row, const CallWindow& call, const LogLine& l
 
 // A line that is not credited, as it stands before the resume line: which
 // rows it would have named.
-void note_line_before_resume(TransferWalk& walk, const CreditNames& names, std::string_view text) {
+void note_line_before_resume(TransferWalk& walk, const CreditNames& names, int node, long number,
+                             std::string_view text) {
   for (int slot = 1; slot <= kBulletinRows; ++slot) {
-    if ((names.named & slot_bit(slot)) != 0 && contains_name(text, row_name(names, slot))) {
-      ++walk.rows[slot].naming_lines_before_resume;
+    if ((names.named & slot_bit(slot)) == 0 || !contains_name(text, row_name(names, slot))) {
+      continue;
+    }
+    RowEvidence& row = walk.rows[slot];
+    if (row.naming_lines_before_resume++ == 0) {
+      row.first_before_resume = LogLine{node, number, std::string(text)};
     }
   }
 }
@@ -74,7 +79,7 @@ void credit_log(WorkingState& state, TransferWalk& walk, const CreditNames& name
   while (!platform::end_of_text(file)) {
     const std::string_view text = platform::read_line(file);
     if (++number < log.credited_from) {
-      note_line_before_resume(walk, names, text);
+      note_line_before_resume(walk, names, log.node, number, text);
       continue;
     }
     const LineCredit credit = line_credit(names, text);

@@ -41,6 +41,7 @@ struct RowEvidence {
   std::string cps;                      // the figure that line gave
   long naming_lines = 0;                // lines that hold the row's name
   long naming_lines_before_resume = 0;  // such lines before a log's resume line
+  LogLine first_before_resume;          // the first of those
   long inside_lines = 0;                // of them, those whose time fits the call
   LogLine last_inside;                  // the last of those, which then lacks the row's marker
   LogLine nearest_outside;              // of the naming lines outside the call, the closest
