@@ -94,6 +94,10 @@ TEST(Install, PutsTheProgramManPageAndExamplesUnderThePrefix) {
         "share/doc/last10ca/examples/last10ca@.service"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
+  // The MIT licence, where Debian looks for it.
+  EXPECT_NE(read_bytes(prefix / "share/doc/last10ca/copyright")
+                .find("Copyright (c) 2026 the last10ca developers"),
+            std::string::npos);
 
   TempDir home;
   TempDir current;

@@ -80,6 +80,15 @@ TEST(HiddenFiles, HiddenHistoryFileGivesTheFirstRunDefaults) {
     Board board;
     write_bytes(board.home / "last10ca.dat", history_file(kEarlierHistory));
     set_attributes(board.home / "last10ca.dat", c.attributes);
+    // The explaining run calls such a file hidden, not missing.
+    const RunResult explained =
+        run_last10ca(board.current.str(), board.home.str().c_str(), "", {"--explain"});
+    EXPECT_EQ(explained.output.find("  hidden (or a system file): a run reads it as missing") !=
+                  std::string::npos,
+              c.counts_as_missing)
+        << explained.output;
+    EXPECT_EQ(explained.output.find("  missing: a first run"), std::string::npos)
+        << explained.output;
     RunResult result = board.run();
     ASSERT_EQ(result.exit_code, 0) << result.output;
     if (c.counts_as_missing) {

@@ -91,6 +91,7 @@ HistoryLoad load_history(WorkingState& state) {
   HistoryLoad found;
   if (!platform::file_exists(state.names, name)) {
     set_first_run_defaults(state);
+    found.hidden = platform::hidden_file_exists(state.names, name);
     return found;
   }
   found.present = true;

@@ -31,6 +31,7 @@ inline constexpr LineRange kYesterdaysTotalsLines{17, 21};
 // What the load found.
 struct HistoryLoad {
   bool present = false;      // false: a first run, yesterday's totals the defaults
+  bool hidden = false;       // not present, as a hidden or system file stands there
   std::uint64_t length = 0;  // the file's bytes
   std::string stored_date;   // of the run that wrote the file
   bool rolled_over = false;  // the stored date was not today's

@@ -84,6 +84,11 @@ bool file_exists(Names& names, const std::string& dos_name) {
   return status.exists && !status.directory && !status.hidden;
 }
 
+bool hidden_file_exists(Names& names, const std::string& dos_name) {
+  const system::Status status = system::status_of(host_path(names, dos_name), dos_name, true);
+  return status.exists && !status.directory && status.hidden;
+}
+
 std::optional<BinaryFile> open_binary(Names& names, const std::string& dos_name,
                                       MissingFile missing) {
   const std::string path = host_path(names, dos_name);

@@ -96,7 +96,11 @@ void tell_history(Explanation& explanation) {
   say(explanation, std::string("History file ") + kHistoryFileName);
   if (!ended(explanation, RunStep::history)) return;
   if (!found.present) {
-    say(explanation, "  missing: a first run; yesterday's totals start at the defaults");
+    say(explanation, found.hidden
+                         ? "  hidden (or a system file): a run reads it as missing, as DOS "
+                           "does, and writes a plain one; yesterday's totals start at the "
+                           "defaults"
+                         : "  missing: a first run; yesterday's totals start at the defaults");
     return;
   }
   say(explanation, "  " + visible(name) + ": " + bytes_text(found.length));
