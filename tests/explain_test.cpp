@@ -537,6 +537,11 @@ TEST(Explain, WhatStandsWhereARunWritesFailsTheReportAsItFailsTheRun) {
     EXPECT_EQ(last_line(explained.output).rfind("last10ca: Path/File access error: ", 0), 0u)
         << explained.output;
     EXPECT_NE(last_line(explained.output).find(c.name), std::string::npos) << explained.output;
+    // With what stands there as the cause.
+    EXPECT_NE(last_line(explained.output)
+                  .find(c.fifo ? " (not a file)" : " (a directory stands at its name)"),
+              std::string::npos)
+        << explained.output;
   }
 }
 

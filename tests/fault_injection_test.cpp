@@ -266,8 +266,9 @@ struct UnusableCase {
   std::vector<std::string> unreadable;  // board files made unreadable
   bool read_only_current = false;
   bool read_only_home = false;
-  const char* failing_file;  // in the home directory unless a bare name
-  bool bulletin_written;     // the failure comes after the bulletin
+  const char* failing_file;      // in the home directory unless a bare name
+  bool bulletin_written;         // the failure comes after the bulletin
+  bool directory_named = false;  // the error line names the closed directory
 };
 
 TEST(UnusableFiles, EndWithTheirErrorAndLeaveThePreviousFiles) {
@@ -277,8 +278,8 @@ TEST(UnusableFiles, EndWithTheirErrorAndLeaveThePreviousFiles) {
       {"daily statistics unreadable", {"BBS.DAT"}, false, false, "BBS.DAT", false},
       {"history file unreadable", {"last10ca.dat"}, false, false, "last10ca.dat", false},
       {"transfer log unreadable", {"UDLOG2.TXT"}, false, false, "UDLOG2.TXT", false},
-      {"current directory read-only", {}, true, false, "PCEPATH.BAT", false},
-      {"home directory read-only", {}, false, true, "last10ca.dat", true},
+      {"current directory read-only", {}, true, false, "PCEPATH.BAT", false, true},
+      {"home directory read-only", {}, false, true, "last10ca.dat", true, true},
   };
   int tried = 0;
   for (const UnusableCase& c : cases) {
@@ -299,7 +300,14 @@ TEST(UnusableFiles, EndWithTheirErrorAndLeaveThePreviousFiles) {
     const RunResult result = board.run({std::nullopt, true});
     ++tried;
     EXPECT_EQ(result.exit_code, 1) << c.what;
-    EXPECT_EQ(result.output, "last10ca: Path/File access error: " + failing + "\n") << c.what;
+    // The cause names the directory as it is on disk.
+    std::string cause;
+    if (c.directory_named) {
+      cause = c.read_only_current ? " (the current directory cannot be written)"
+                                  : " (the directory " + board.home.str() + "/ cannot be written)";
+    }
+    EXPECT_EQ(result.output, "last10ca: Path/File access error: " + failing + cause + "\n")
+        << c.what;
     EXPECT_EQ(board.history(), board.previous_history) << c.what;
     // No row uploaded, so the transfer log credits nothing.
     EXPECT_EQ(board.bulletin(), c.bulletin_written ? complete.bulletin : board.previous_bulletin)
@@ -474,7 +482,8 @@ TEST(ReadOnlyFiles, EndTheRunForRootAndForNobody) {
       if (c.read_only) {
         const std::string named = c.history_file ? board.dos_name("last10ca.dat") : "LAST10CA.ANS";
         EXPECT_EQ(result.exit_code, 1) << what;
-        EXPECT_EQ(result.output, "last10ca: Path/File access error: " + named + "\n") << what;
+        EXPECT_EQ(result.output, "last10ca: Path/File access error: " + named + " (read-only)\n")
+            << what;
         EXPECT_EQ(board.bulletin(), c.history_file ? complete.bulletin : board.previous_bulletin)
             << what;
         EXPECT_EQ(board.history(), board.previous_history) << what;

@@ -277,7 +277,10 @@ TEST(HostileFiles, FifoOrDeviceInPlaceOfAFileIsRefusedNotWaitedFor) {
     for (char& ch : home) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
     const std::string subject = c.in_home ? home + "\\" + c.name : c.name;
     EXPECT_EQ(result.exit_code, 1) << c.name;
-    EXPECT_EQ(result.output, "last10ca: Path/File access error: " + subject + "\n") << c.name;
+    // The scratch file's name is the program's own: what stands there is said.
+    const std::string cause = c.in_home ? "" : " (not a file)";
+    EXPECT_EQ(result.output, "last10ca: Path/File access error: " + subject + cause + "\n")
+        << c.name;
     EXPECT_EQ(board.bulletin(), "previous") << c.name;
   }
 }

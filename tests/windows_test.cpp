@@ -249,7 +249,7 @@ TEST(ReadOnlyFiles, EndTheRunWithTheFileAsItWas) {
     for (char& c : home) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     const std::string named = history_read_only ? home + "\\last10ca.dat" : "LAST10CA.ANS";
     EXPECT_EQ(result.exit_code, 1) << named;
-    EXPECT_EQ(result.output, "last10ca: Path/File access error: " + named + "\r\n");
+    EXPECT_EQ(result.output, "last10ca: Path/File access error: " + named + " (read-only)\r\n");
     EXPECT_EQ(board.history(), history_file(kEarlierHistory)) << named;
     if (history_read_only) {
       EXPECT_NE(board.bulletin(), "previous bulletin");

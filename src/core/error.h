@@ -19,10 +19,19 @@ inline constexpr const char* kOutOfMemory = "Out of memory";
 struct RunError {
   std::string name;     // one of the names above
   std::string subject;  // the file or variable concerned
+  std::string cause;    // why, in plain words, where the program knows it
 };
 
-[[noreturn]] inline void fail(const char* name, std::string subject) {
-  throw RunError{name, std::move(subject)};
+[[noreturn]] inline void fail(const char* name, std::string subject, std::string cause = "") {
+  throw RunError{name, std::move(subject), std::move(cause)};
+}
+
+// The error as its one line shows it: the name, what it concerned, and the
+// cause in parentheses.
+inline std::string error_text(const RunError& error) {
+  std::string text = error.name + ": " + error.subject;
+  if (!error.cause.empty()) text += " (" + error.cause + ")";
+  return text;
 }
 
 }  // namespace last10ca

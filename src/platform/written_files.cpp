@@ -56,7 +56,7 @@ system::Handle create_scratch(const std::string& name, system::Error& error) {
 // permissions do not stop, keeps it as well), or the read-only attribute.
 // A link is replaced, not followed.
 void refuse_if_read_only(const system::Status& old, const std::string& dos_name) {
-  if (old.exists && !old.link && old.read_only) fail(kAccessError, dos_name);
+  if (old.exists && !old.link && old.read_only) fail(kAccessError, dos_name, "read-only");
 }
 
 // Temporary files of this name that killed runs left behind; those of runs
@@ -80,7 +80,25 @@ void remove_abandoned_temporaries(Names& names, const std::string& path) {
 // (a directory, a FIFO, a device) is not the program's to remove.
 void refuse_unless_file_or_link(const std::string& name) {
   const system::Status there = system::status_of(name, name, false);
-  if (there.exists && !there.regular && !there.link) fail(kAccessError, name);
+  if (there.exists && !there.regular && !there.link) {
+    fail(kAccessError, name, there.directory ? "a directory stands at its name" : "not a file");
+  }
+}
+
+// A directory at the name, which a file cannot be renamed over.
+void refuse_directory(const system::Status& old, const std::string& dos_name) {
+  if (old.exists && old.directory && !old.link) {
+    fail(kAccessError, dos_name, "a directory stands at its name");
+  }
+}
+
+// A file's directory ("" for the current one) where the runner may not
+// create files: it ends the run with that as its cause.
+void refuse_closed_directory(const std::string& directory, const std::string& dos_name) {
+  if (system::may_create_files_in(directory)) return;
+  fail(kAccessError, dos_name,
+       directory.empty() ? "the current directory cannot be written"
+                         : "the directory " + directory + " cannot be written");
 }
 
 }  // namespace
@@ -93,11 +111,15 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
   const std::string path = host_path(names, dos_name);
   const system::Status old = system::status_of(path, dos_name, false);
   refuse_if_read_only(old, dos_name);
+  refuse_directory(old, dos_name);
   remove_abandoned_temporaries(names, path);
   std::string temporary;
   system::Error error = 0;
   system::Handle file = create_temporary(path, temporary, error);
-  if (file == system::kNoHandle) system::fail_with(error, path, dos_name);
+  if (file == system::kNoHandle) {
+    refuse_closed_directory(system::directory_part(path), dos_name);
+    system::fail_with(error, path, dos_name);
+  }
   error = system::take_over_attributes(file, old);
   if (error == 0) error = write_all(file, bytes);
   // The new bytes reach the disk before the rename makes them the file.
@@ -116,14 +138,13 @@ void check_replace_allowed(Names& names, const std::string& dos_name) {
   const std::string path = host_path(names, dos_name);
   const system::Status old = system::status_of(path, dos_name, false);
   refuse_if_read_only(old, dos_name);
-  // A directory at the name cannot be renamed over.
-  if (old.exists && old.directory && !old.link) fail(kAccessError, dos_name);
-  if (!system::may_create_files_in(system::directory_part(path))) fail(kAccessError, dos_name);
+  refuse_directory(old, dos_name);
+  refuse_closed_directory(system::directory_part(path), dos_name);
 }
 
 void check_scratch_allowed(const std::string& name) {
   refuse_unless_file_or_link(name);
-  if (!system::may_create_files_in("")) fail(kAccessError, name);
+  refuse_closed_directory("", name);
 }
 
 ScratchFile create_scratch_file(Names& names, const std::string& name) {
@@ -131,7 +152,10 @@ ScratchFile create_scratch_file(Names& names, const std::string& name) {
   remove_abandoned_temporaries(names, name);
   system::Error error = 0;
   const system::Handle handle = create_scratch(name, error);
-  if (handle == system::kNoHandle) system::fail_with(error, name, name);
+  if (handle == system::kNoHandle) {
+    refuse_closed_directory("", name);
+    system::fail_with(error, name, name);
+  }
   ScratchFile file;
   file.handle.value = handle;
   file.name = name;

@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
     return 0;
   } catch (const RunError& error) {
     if (!report.empty()) platform::show_text(report);
-    platform::report_error("last10ca: " + error.name + ": " + error.subject);
+    platform::report_error("last10ca: " + error_text(error));
   } catch (const std::bad_alloc&) {
     if (!report.empty()) platform::show_text(report);
     platform::report_error(std::string("last10ca: ") + kOutOfMemory);
