@@ -4,6 +4,8 @@
 // reason of every row without a credit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -479,14 +481,23 @@ TEST(Explain, BoardWithoutADirectoryFailsAsARunFailsAndLeavesNoScratchFile) {
   TempDir board;
   fs::create_directory(board / "LASTCALL.DAT");
   const std::string directory_as_log = board.str();
+  // The first missing directory, with the one on disk that lacks it (as the
+  // host spells it: Windows is given the upper-cased name as it is).
+#ifdef _WIN32
+  const std::string no_directory_cause = ")";
+#else
+  const std::string no_directory_cause = "(no directory NO in " + current.str() + ")";
+#endif
   const struct {
     const char* home;
     const char* told;   // the last the report tells before the error line
     const char* error;  // the error line's start, as a run's
-  } cases[] = {
-      {nullptr, "pcexpress: not set", "last10ca: Path not found: "},
-      {no_directory.c_str(), "Caller log LASTCALL.DAT", "last10ca: Path not found: "},
-      {directory_as_log.c_str(), "Caller log LASTCALL.DAT", "last10ca: Path/File access error: "}};
+    const char* cause;  // how the error line ends
+  } cases[] = {{nullptr, "pcexpress: not set", "last10ca: Path not found: ", "directory"},
+               {no_directory.c_str(), "Caller log LASTCALL.DAT",
+                "last10ca: Path not found: ", no_directory_cause.c_str()},
+               {directory_as_log.c_str(), "Caller log LASTCALL.DAT",
+                "last10ca: Path/File access error: ", "LASTCALL.DAT"}};
   for (const auto& c : cases) {
     const auto before = snapshot(current.path);
     const RunResult explained = run_last10ca(current.str(), c.home, "", {"--explain"});
@@ -497,6 +508,9 @@ TEST(Explain, BoardWithoutADirectoryFailsAsARunFailsAndLeavesNoScratchFile) {
     EXPECT_EQ(last_line(explained.output), last_line(normal.output)) << explained.output;
     EXPECT_EQ(last_line(explained.output).rfind(c.error, 0), 0u) << explained.output;
     EXPECT_NE(explained.output.find(c.told), std::string::npos) << explained.output;
+    const std::string line = last_line(explained.output);
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), std::strlen(c.cause))), c.cause)
+        << line;
   }
 }
 

@@ -328,8 +328,8 @@ TEST(UnusableFiles, HomeDirectoryThatIsAFileIsPathNotFound) {
   write_bytes(file, "a file, not the board's directory");
   const RunResult result = run_limited(board.current.str(), file.string(), {});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.output,
-            "last10ca: Path not found: " + upper(file.string()) + "\\LASTCALL.DAT\n");
+  EXPECT_EQ(result.output, "last10ca: Path not found: " + upper(file.string()) +
+                               "\\LASTCALL.DAT (" + file.string() + " is not a directory)\n");
   EXPECT_EQ(board.bulletin(), board.previous_bulletin);
   EXPECT_EQ(board.history(), board.previous_history);
   EXPECT_EQ(entries_of(board.current.path), std::set<std::string>{"LAST10CA.ANS"});
@@ -382,7 +382,10 @@ TEST(UnlistableDirectory, BoardBelowItIsFoundByTheSpellingOfPcexpress) {
       EXPECT_TRUE(fs::exists(current / "LAST10CA.ANS")) << c.what;
     } else {
       EXPECT_EQ(result.exit_code, 1) << c.what;
-      EXPECT_EQ(result.output, "last10ca: Path not found: " + upper(home) + "\\LASTCALL.DAT\n")
+      // Neither spelling stands in the directory that cannot be listed.
+      EXPECT_EQ(result.output, "last10ca: Path not found: " + upper(home) +
+                                   "\\LASTCALL.DAT (no directory BOARD in " + locked.string() +
+                                   ")\n")
           << c.what;
       EXPECT_FALSE(fs::exists(current / "LAST10CA.ANS")) << c.what;
     }

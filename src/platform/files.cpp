@@ -4,6 +4,8 @@
 // text files, the files the program writes and the console have files of
 // their own (text_files.cpp, written_files.cpp, console.cpp).
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "core/error.h"
 #include "platform/handles.h"
@@ -27,10 +29,57 @@ system::Error write_all(system::Handle handle, std::string_view bytes) {
   return 0;
 }
 
+namespace {
+
+// A host directory as the sysop would type it: without its last separator,
+// unless it is the root.
+std::string shown_directory(const std::string& directory) {
+  if (directory.size() <= 1 || directory.back() == ':') return directory;
+  const std::string without = directory.substr(0, directory.size() - 1);
+  return without.back() == ':' ? directory : without;
+}
+
+// For a name that the system calls missing: the first directory on its way
+// that does not exist, or is no directory, with what is wrong with it;
+// nothing when each is a directory (the file itself is missing then).
+std::optional<std::string> broken_directory(const std::string& path, const std::string& subject) {
+  std::vector<std::string> on_the_way;
+  for (std::string directory = system::directory_part(path); !directory.empty();) {
+    on_the_way.push_back(directory);
+    const std::string up = system::directory_part(directory.substr(0, directory.size() - 1));
+    if (up.size() >= directory.size()) break;
+    directory = up;
+  }
+  // From the top down.
+  std::reverse(on_the_way.begin(), on_the_way.end());
+  for (const std::string& directory : on_the_way) {
+    const std::string shown = shown_directory(directory);
+    const system::Status status = system::status_of(shown, subject, true);
+    if (status.exists && status.directory) continue;
+    if (status.exists) return shown + " is not a directory";
+    // The name as it was looked for, in the directory that holds none of it.
+    const std::string parent = system::directory_part(shown);
+    const std::string name = shown.substr(parent.size());
+    return "no directory " + name + (parent.empty() ? "" : " in " + shown_directory(parent));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void fail_to_open(system::Error error, const std::string& path, const std::string& dos_name) {
+  if (system::means_missing(error)) {
+    if (const std::optional<std::string> cause = broken_directory(path, dos_name)) {
+      fail(kPathNotFound, dos_name, *cause);
+    }
+  }
+  system::fail_with(error, path, dos_name);
+}
+
 system::Handle open_existing(const std::string& path, const std::string& dos_name) {
   system::Error error = 0;
   const system::Handle handle = system::open_for_reading(path, error);
-  if (handle == system::kNoHandle) system::fail_with(error, path, dos_name);
+  if (handle == system::kNoHandle) fail_to_open(error, path, dos_name);
   return handle;
 }
 
@@ -70,7 +119,7 @@ void refuse_where_creation_fails(const std::string& path, const std::string& dos
   if (system::status_of(path, dos_name, false).exists) fail(kAccessError, dos_name);
   const std::string directory = system::directory_part(path);
   if (!directory.empty() && !system::status_of(directory, dos_name, true).directory) {
-    system::fail_with(missing, path, dos_name);
+    fail_to_open(missing, path, dos_name);
   }
   if (!system::may_create_files_in(directory)) fail(kAccessError, dos_name);
 }
@@ -101,7 +150,7 @@ std::optional<BinaryFile> open_binary(Names& names, const std::string& dos_name,
     }
     handle = create_missing(names, path, dos_name, error);
   }
-  if (handle == system::kNoHandle) system::fail_with(error, path, dos_name);
+  if (handle == system::kNoHandle) fail_to_open(error, path, dos_name);
   return binary_file(handle, dos_name);
 }
 

@@ -1,5 +1,6 @@
 // What the platform's own files share over the system's calls (system.h):
-// writing all of a text, and opening an existing file by its host path.
+// writing all of a text, opening an existing file by its host path, and
+// the error of a file that could not be opened.
 #pragma once
 
 #include <string>
@@ -14,5 +15,11 @@ system::Error write_all(system::Handle handle, std::string_view bytes);
 
 // Opens an existing file for reading; throws its DOS error.
 system::Handle open_existing(const std::string& path, const std::string& dos_name);
+
+// Throws the DOS error of a file that could not be opened or created. Where
+// a directory on its way does not exist or is no directory, that is "Path
+// not found", with that directory, as it is on disk, as the cause.
+[[noreturn]] void fail_to_open(system::Error error, const std::string& path,
+                               const std::string& dos_name);
 
 }  // namespace last10ca::platform
