@@ -615,6 +615,26 @@ TEST(Explain, FileARunCannotWriteFailsAsARunFails) {
 #endif
 
 #ifndef _WIN32
+// A home directory that the runner may read and write but not enter: the
+// run fails at the history file, and the line names the directory as the
+// cause, as it is on disk.
+TEST(Explain, HomeDirectoryThatCannotBeEnteredIsTheCause) {
+  Board board;
+  ASSERT_EQ(make_sample_board(board.home.str()), 0);
+  fs::permissions(board.current.path, fs::perms::all);
+  fs::permissions(board.home.path, fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read | fs::perms::others_read);
+  const RunResult explained = explain_then_run_unprivileged(board);
+  fs::permissions(board.home.path, fs::perms::owner_all);
+  EXPECT_EQ(explained.exit_code, 1) << explained.output;
+  const std::string line = last_line(explained.output);
+  EXPECT_NE(line.find("last10ca.dat (the directory " + board.home.str() + " cannot be entered)"),
+            std::string::npos)
+      << line;
+}
+#endif
+
+#ifndef _WIN32
 // A current directory closed to the runner: the run fails at its first
 // write, the scratch file, and the report fails naming the same file.
 TEST(Explain, ClosedCurrentDirectoryFailsTheReportAtTheScratchFileAsTheRun) {

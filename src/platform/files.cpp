@@ -39,10 +39,9 @@ std::string shown_directory(const std::string& directory) {
   return without.back() == ':' ? directory : without;
 }
 
-// For a name that the system calls missing: the first directory on its way
-// that does not exist, or is no directory, with what is wrong with it;
-// nothing when each is a directory (the file itself is missing then).
-std::optional<std::string> broken_directory(const std::string& path, const std::string& subject) {
+// The directories on the way to `path`, from the top down, each with its
+// last separator.
+std::vector<std::string> directories_on_the_way(const std::string& path) {
   std::vector<std::string> on_the_way;
   for (std::string directory = system::directory_part(path); !directory.empty();) {
     on_the_way.push_back(directory);
@@ -50,11 +49,17 @@ std::optional<std::string> broken_directory(const std::string& path, const std::
     if (up.size() >= directory.size()) break;
     directory = up;
   }
-  // From the top down.
   std::reverse(on_the_way.begin(), on_the_way.end());
-  for (const std::string& directory : on_the_way) {
+  return on_the_way;
+}
+
+// For a name that the system calls missing: the first directory on its way
+// that does not exist, or is no directory, with what is wrong with it;
+// nothing when each is a directory (the file itself is missing then).
+std::optional<std::string> broken_directory(const std::string& path, const std::string& subject) {
+  for (const std::string& directory : directories_on_the_way(path)) {
     const std::string shown = shown_directory(directory);
-    const system::Status status = system::status_of(shown, subject, true);
+    const system::Status status = status_of(shown, subject, true);
     if (status.exists && status.directory) continue;
     if (status.exists) return shown + " is not a directory";
     // The name as it was looked for, in the directory that holds none of it.
@@ -66,6 +71,19 @@ std::optional<std::string> broken_directory(const std::string& path, const std::
 }
 
 }  // namespace
+
+system::Status status_of(const std::string& path, const std::string& subject, bool follow_links) {
+  system::Error error = 0;
+  const system::Status status = system::status_at(path, follow_links, error);
+  if (error == 0) return status;
+  for (const std::string& directory : directories_on_the_way(path)) {
+    const std::string shown = shown_directory(directory);
+    if (!system::may_enter(shown)) {
+      fail(kAccessError, subject, "the directory " + shown + " cannot be entered");
+    }
+  }
+  fail(kAccessError, subject);
+}
 
 void fail_to_open(system::Error error, const std::string& path, const std::string& dos_name) {
   if (system::means_missing(error)) {
@@ -103,7 +121,7 @@ system::Handle create_missing(Names& names, const std::string& path, const std::
     note_new_entry(names, path);
     return handle;
   }
-  if (system::status_of(path, dos_name, false).exists) {
+  if (status_of(path, dos_name, false).exists) {
     // The board's own file, created in between, or a link that leads nowhere.
     handle = system::open_for_reading(path, error);
     if (handle == system::kNoHandle && system::means_missing(error)) fail(kAccessError, dos_name);
@@ -116,9 +134,9 @@ system::Handle create_missing(Names& names, const std::string& path, const std::
 // not exist, or one where the runner may not create files.
 void refuse_where_creation_fails(const std::string& path, const std::string& dos_name,
                                  system::Error missing) {
-  if (system::status_of(path, dos_name, false).exists) fail(kAccessError, dos_name);
+  if (status_of(path, dos_name, false).exists) fail(kAccessError, dos_name);
   const std::string directory = system::directory_part(path);
-  if (!directory.empty() && !system::status_of(directory, dos_name, true).directory) {
+  if (!directory.empty() && !status_of(directory, dos_name, true).directory) {
     fail_to_open(missing, path, dos_name);
   }
   if (!system::may_create_files_in(directory)) fail(kAccessError, dos_name);
@@ -127,14 +145,14 @@ void refuse_where_creation_fails(const std::string& path, const std::string& dos
 }  // namespace
 
 bool file_exists(Names& names, const std::string& dos_name) {
-  const system::Status status = system::status_of(host_path(names, dos_name), dos_name, true);
+  const system::Status status = status_of(host_path(names, dos_name), dos_name, true);
   // A directory is no file, and DOS's own existence test passes over hidden
   // and system files.
   return status.exists && !status.directory && !status.hidden;
 }
 
 bool hidden_file_exists(Names& names, const std::string& dos_name) {
-  const system::Status status = system::status_of(host_path(names, dos_name), dos_name, true);
+  const system::Status status = status_of(host_path(names, dos_name), dos_name, true);
   return status.exists && !status.directory && status.hidden;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/text.h"
+#include "platform/handles.h"
 #include "platform/platform.h"
 #include "platform/resolve.h"
 #include "platform/system.h"
@@ -22,7 +23,7 @@ std::string name_in_directory(const std::string& path) {
 }
 
 bool path_exists(const std::string& path, const std::string& dos_name) {
-  return system::status_of(path, dos_name, false).exists;
+  return status_of(path, dos_name, false).exists;
 }
 
 // The entry of `directory` that matches `component` case-insensitively; the

@@ -121,9 +121,11 @@ int create_held_temporary(const std::string& pattern, std::string& name, Error& 
 
 [[noreturn]] void fail_with(Error error, const std::string& path, const std::string& subject) {
   switch (error) {
-    case ENOENT:
-      fail(status_of(parent_of(path), subject, true).directory ? kFileNotFound : kPathNotFound,
+    case ENOENT: {
+      Error ignored = 0;
+      fail(status_at(parent_of(path), true, ignored).directory ? kFileNotFound : kPathNotFound,
            subject);
+    }
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
@@ -153,13 +155,13 @@ bool means_held_open(Error) {
 
 // --- names ------------------------------------------------------------------
 
-Status status_of(const std::string& path, const std::string& subject, bool follow_links) {
+Status status_at(const std::string& path, bool follow_links, Error& error) {
   struct stat info {};
   const int result =
       TEMP_FAILURE_RETRY(follow_links ? stat(path.c_str(), &info) : lstat(path.c_str(), &info));
   Status status;
   if (result != 0) {
-    if (!means_missing(last_error())) fail(kAccessError, subject);
+    if (!means_missing(last_error())) error = last_error();
     return status;
   }
   status.exists = true;
@@ -200,6 +202,10 @@ std::vector<std::string> entries_of(const std::string& directory, Error& error) 
 
 Error remove(const std::string& path) {
   return TEMP_FAILURE_RETRY(unlink(path.c_str())) == 0 ? 0 : last_error();
+}
+
+bool may_enter(const std::string& directory) {
+  return faccessat(AT_FDCWD, directory.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
 bool may_create_files_in(const std::string& directory) {

@@ -175,11 +175,11 @@ bool means_held_open(Error error) {
 // --- names ------------------------------------------------------------------
 
 // Windows follows no link here: the attributes are those of the name itself.
-Status status_of(const std::string& path, const std::string& subject, bool) {
+Status status_at(const std::string& path, bool, Error& error) {
   const DWORD attributes = attributes_of(path);
   Status status;
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (!means_missing(GetLastError())) fail(kAccessError, subject);
+    if (!means_missing(GetLastError())) error = GetLastError();
     return status;
   }
   status.exists = true;
@@ -189,6 +189,11 @@ Status status_of(const std::string& path, const std::string& subject, bool) {
   status.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   status.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
   return status;
+}
+
+// Windows tells no more than the attempt would.
+bool may_enter(const std::string&) {
+  return true;
 }
 
 std::vector<std::string> entries_of(const std::string& directory, Error& error) {

@@ -56,9 +56,12 @@ struct Status {
   std::uint32_t group = 0;
 };
 
-// What stands at `path`, links not followed unless `follow_links`. Throws
-// "Path/File access error" for any failure but a missing name.
-Status status_of(const std::string& path, const std::string& subject, bool follow_links);
+// What stands at `path`, links not followed unless `follow_links`; `error`
+// set for any failure but a missing name.
+Status status_at(const std::string& path, bool follow_links, Error& error);
+// Whether the runner may pass through the directory to what it holds, as
+// far as the system tells without trying.
+bool may_enter(const std::string& directory);
 // The entries of a directory ("" for the current one); none for one that
 // is missing or may not be listed, and none with `error` set for any other
 // failure.

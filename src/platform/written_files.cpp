@@ -79,7 +79,7 @@ void remove_abandoned_temporaries(Names& names, const std::string& path) {
 // A file or a link at the scratch file's name is replaced; anything else
 // (a directory, a FIFO, a device) is not the program's to remove.
 void refuse_unless_file_or_link(const std::string& name) {
-  const system::Status there = system::status_of(name, name, false);
+  const system::Status there = status_of(name, name, false);
   if (there.exists && !there.regular && !there.link) {
     fail(kAccessError, name, there.directory ? "a directory stands at its name" : "not a file");
   }
@@ -109,7 +109,7 @@ ScratchFile::~ScratchFile() {
 
 void replace_file(Names& names, const std::string& dos_name, std::string_view bytes) {
   const std::string path = host_path(names, dos_name);
-  const system::Status old = system::status_of(path, dos_name, false);
+  const system::Status old = status_of(path, dos_name, false);
   refuse_if_read_only(old, dos_name);
   refuse_directory(old, dos_name);
   remove_abandoned_temporaries(names, path);
@@ -136,7 +136,7 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
 
 void check_replace_allowed(Names& names, const std::string& dos_name) {
   const std::string path = host_path(names, dos_name);
-  const system::Status old = system::status_of(path, dos_name, false);
+  const system::Status old = status_of(path, dos_name, false);
   refuse_if_read_only(old, dos_name);
   refuse_directory(old, dos_name);
   refuse_closed_directory(system::directory_part(path), dos_name);
