@@ -615,38 +615,30 @@ TEST(Explain, FileARunCannotWriteFailsAsARunFails) {
 #endif
 
 #ifndef _WIN32
-// A home directory that the runner may read and write but not enter: the
-// run fails at the history file, and the line names the directory as the
-// cause, as it is on disk.
-TEST(Explain, HomeDirectoryThatCannotBeEnteredIsTheCause) {
-  Board board;
-  ASSERT_EQ(make_sample_board(board.home.str()), 0);
-  fs::permissions(board.current.path, fs::perms::all);
-  fs::permissions(board.home.path, fs::perms::owner_read | fs::perms::owner_write |
-                                       fs::perms::group_read | fs::perms::others_read);
-  const RunResult explained = explain_then_run_unprivileged(board);
-  fs::permissions(board.home.path, fs::perms::owner_all);
-  EXPECT_EQ(explained.exit_code, 1) << explained.output;
-  const std::string line = last_line(explained.output);
-  EXPECT_NE(line.find("last10ca.dat (the directory " + board.home.str() + " cannot be entered)"),
-            std::string::npos)
-      << line;
-}
-#endif
-
-#ifndef _WIN32
-// A current directory closed to the runner: the run fails at its first
-// write, the scratch file, and the report fails naming the same file.
-TEST(Explain, ClosedCurrentDirectoryFailsTheReportAtTheScratchFileAsTheRun) {
-  Board board;
-  ASSERT_EQ(make_sample_board(board.home.str()), 0);
-  fs::permissions(board.home.path, fs::perms::all);
-  fs::permissions(board.current.path, fs::perms::owner_read | fs::perms::owner_exec |
-                                          fs::perms::group_read | fs::perms::group_exec |
-                                          fs::perms::others_read | fs::perms::others_exec);
-  const RunResult explained = explain_then_run_unprivileged(board);
-  EXPECT_EQ(explained.exit_code, 1) << explained.output;
-  EXPECT_NE(last_line(explained.output).find("PCEPATH.BAT"), std::string::npos) << explained.output;
+// A directory closed to the runner. A current directory that may not be
+// written fails the run at its first write, the scratch file; a home
+// directory that may be read and written but not entered fails it at the
+// history file. The report fails on the same file, and the line names the
+// directory as the cause, as it is on disk.
+TEST(Explain, ClosedDirectoryFailsTheReportOnTheFileOfTheRunWithTheDirectoryAsTheCause) {
+  const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec;
+  const fs::perms read_and_write = fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::others_read;
+  for (const bool home_closed : {false, true}) {
+    Board board;
+    ASSERT_EQ(make_sample_board(board.home.str()), 0);
+    fs::permissions(board.home.path, home_closed ? read_and_write : fs::perms::all);
+    fs::permissions(board.current.path, home_closed ? fs::perms::all : read_and_enter);
+    const RunResult explained = explain_then_run_unprivileged(board);
+    fs::permissions(board.home.path, fs::perms::owner_all);
+    EXPECT_EQ(explained.exit_code, 1) << explained.output;
+    const std::string wanted =
+        home_closed ? "last10ca.dat (the directory " + board.home.str() + " cannot be entered)"
+                    : "PCEPATH.BAT (the current directory cannot be written)";
+    EXPECT_NE(last_line(explained.output).find(wanted), std::string::npos) << explained.output;
+  }
 }
 #endif
 
