@@ -89,9 +89,10 @@ void append_totals(std::string& text, const DailyTotals& totals) {
 HistoryLoad load_history(WorkingState& state) {
   const std::string name = history_file_name(state);
   HistoryLoad found;
-  if (!platform::file_exists(state.names, name)) {
+  const platform::FilePresence presence = platform::file_presence(state.names, name);
+  if (presence != platform::FilePresence::plain) {
     set_first_run_defaults(state);
-    found.hidden = platform::hidden_file_exists(state.names, name);
+    found.hidden = presence == platform::FilePresence::hidden;
     return found;
   }
   found.present = true;

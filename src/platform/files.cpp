@@ -144,16 +144,16 @@ void refuse_where_creation_fails(const std::string& path, const std::string& dos
 
 }  // namespace
 
-bool file_exists(Names& names, const std::string& dos_name) {
+// A directory is no file, and DOS's own existence test passes over hidden
+// and system files.
+FilePresence file_presence(Names& names, const std::string& dos_name) {
   const system::Status status = status_of(host_path(names, dos_name), dos_name, true);
-  // A directory is no file, and DOS's own existence test passes over hidden
-  // and system files.
-  return status.exists && !status.directory && !status.hidden;
+  if (!status.exists || status.directory) return FilePresence::none;
+  return status.hidden ? FilePresence::hidden : FilePresence::plain;
 }
 
-bool hidden_file_exists(Names& names, const std::string& dos_name) {
-  const system::Status status = status_of(host_path(names, dos_name), dos_name, true);
-  return status.exists && !status.directory && status.hidden;
+bool file_exists(Names& names, const std::string& dos_name) {
+  return file_presence(names, dos_name) == FilePresence::plain;
 }
 
 std::optional<BinaryFile> open_binary(Names& names, const std::string& dos_name,

@@ -69,9 +69,10 @@ struct OwnedHandle {
 // system's word that the name does not exist makes it missing; any other
 // failure to look (a disk error) throws "Path/File access error".
 bool file_exists(Names& names, const std::string& dos_name);
-// Where file_exists() says no: whether a hidden or system file stands at the
-// name, which DOS passes over (Windows).
-bool hidden_file_exists(Names& names, const std::string& dos_name);
+// The same, telling apart a hidden or system file, which DOS passes over
+// (Windows), from no file at all.
+enum class FilePresence { none, plain, hidden };
+FilePresence file_presence(Names& names, const std::string& dos_name);
 
 // Replaces the file as a whole: the bytes go to a temporary file in the same
 // directory, which reaches the disk and is then renamed over the old file.

@@ -235,8 +235,9 @@ void tell_writes(Explanation& explanation) {
         "  " + visible(home + kHistoryFileName) + ": " + bytes_text(*found.history_bytes));
   }
   if (!ended(explanation, RunStep::writes)) return;
-  if (!found.caller_log.present)
+  if (!found.caller_log.present) {
     say(explanation, "  " + visible(home + kCallerLogName) + ": created empty");
+  }
   if (!found.daily_totals.present) {
     say(explanation, "  " + visible(home + kDailyStatisticsName) + ": created empty");
   }

@@ -38,15 +38,10 @@ int history_line_of_node(int node) {
 }
 
 // The log that the walk found for the row's node; nothing for a node
-// number above 9.
+// number above 9, which keeps none.
 const LogWalk* log_of_node(const Explanation& explanation, const CallerRow& row) {
-  int node = 0;
-  for (const char c : row.node) {
-    if (c < '0' || c > '9' || node > kHighestNode) return nullptr;
-    node = node * 10 + (c - '0');
-  }
   for (const LogWalk& log : explanation.found.walk.logs) {
-    if (log.node == node) return &log;
+    if (std::to_string(log.node) == row.node) return &log;
   }
   return nullptr;
 }
@@ -86,7 +81,7 @@ void say_figure(const RowEvidence& evidence, Explanation& explanation) {
     return;
   }
   const std::string digits = trim_blanks(*figure);
-  if (digits.size() > 4) {
+  if (digits.size() > kCpsWidth) {
     say(explanation, "    (the figure " + visible(digits) + " is cut to its last four characters)");
   }
 }

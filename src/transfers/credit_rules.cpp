@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view kConferenceMarker = "conf:";
 constexpr std::string_view kNoFigure = "----";
-constexpr std::size_t kCpsWidth = 4;
 // The last four characters of a transfer line are not part of the figure.
 constexpr std::size_t kLineTail = 4;
 

@@ -124,6 +124,8 @@ SlotSet slots_credited(const CreditNames& names, std::string_view line, SlotSet 
 // ends at the fifth-last character; the last four characters of four blanks
 // and the figure. A line without "conf:" gives "----".
 std::string cps_column(std::string_view line);
+// The width of the cps column.
+inline constexpr std::size_t kCpsWidth = 4;
 // The whole figure that cps_column() takes the last four characters of:
 // nothing where the line has no "conf:" (the column is "----" then).
 std::optional<std::string_view> cps_figure(std::string_view line);

@@ -48,6 +48,15 @@ FieldBytes field_bytes(const platform::BinaryFile& file) {
   return bytes;
 }
 
+void set_todays_totals(WorkingState& state, const FieldBytes& bytes) {
+  DailyTotals& today = state.todays_totals;
+  today.calls = count_at(bytes, kCallsOffset);
+  today.downloads = count_at(bytes, kDownloadsOffset);
+  today.uploads = count_at(bytes, kUploadsOffset);
+  today.download_kb = kilobytes_at(bytes, kDownloadBytesOffset);
+  today.upload_kb = kilobytes_at(bytes, kUploadBytesOffset);
+}
+
 }  // namespace
 
 // Integer arithmetic throughout: a busy day's byte count above 16 MiB has
@@ -59,19 +68,6 @@ std::string kilobytes_text(std::uint32_t bytes) {
   if (rest > 512 || (rest == 512 && whole % 2 == 1)) ++whole;
   return std::to_string(whole);
 }
-
-namespace {
-
-void set_todays_totals(WorkingState& state, const FieldBytes& bytes) {
-  DailyTotals& today = state.todays_totals;
-  today.calls = count_at(bytes, kCallsOffset);
-  today.downloads = count_at(bytes, kDownloadsOffset);
-  today.uploads = count_at(bytes, kUploadsOffset);
-  today.download_kb = kilobytes_at(bytes, kDownloadBytesOffset);
-  today.upload_kb = kilobytes_at(bytes, kUploadBytesOffset);
-}
-
-}  // namespace
 
 DailyTotalsRead read_daily_totals(WorkingState& state, platform::MissingFile missing) {
   std::optional<platform::BinaryFile> file =
