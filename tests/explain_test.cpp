@@ -281,10 +281,16 @@ TEST(Explain, ReasonsSayWhatToCheckOrDo) {
   write_caller_log(
       board.home / "LASTCALL.DAT",
       {caller_record(node_four), caller_record(caller("Plain Pat", "11:00", "11:30", true, false)),
-       caller_record(caller("Fast Fred", "12:00", "12:30", true, false)), caller_record(early_ed)});
+       caller_record(caller("Fast Fred", "12:00", "12:30", true, false)), caller_record(early_ed),
+       caller_record(caller("Blank Bob", "14:00", "14:30", true, false)),
+       caller_record(caller("Wide Wendy", "15:00", "15:30", true, false))});
   write_bytes(board.home / "UDLOG1.TXT",
               "12-22-2026 11:10 plain pat up P.ZIP 2100 cps\r\n"
-              "12-22-2026 12:10 fast fred up F.ZIP conf:0 11800 cps\r\n");
+              "12-22-2026 12:10 fast fred up F.ZIP conf:0 11800 cps\r\n"
+              // A blank after the figure pushes its first digit out; blanks
+              // before it leave it whole.
+              "12-22-2026 14:10 blank bob up B.ZIP conf:0 1800  cps\r\n"
+              "12-22-2026 15:10 wide wendy up W.ZIP conf:0   900 cps\r\n");
   write_bytes(board.home / "UDLOG3.TXT",
               "12-22-2026 13:05 early ed down E.ZIP conf:0 5 cps\r\n"
               "12-22-2026 13:06 someone down Y.ZIP conf:0 1 cps\r\n"
@@ -311,6 +317,12 @@ TEST(Explain, ReasonsSayWhatToCheckOrDo) {
                            "last10ca.dat"}) {
     EXPECT_NE(row_report(report, 7).find(part), std::string::npos) << row_report(report, 7);
   }
+  // Slots 5 and 6 are rows 6 and 5.
+  EXPECT_NE(row_report(report, 6).find("(the figure \"1800 \" is cut to its last four characters)"),
+            std::string::npos)
+      << row_report(report, 6);
+  EXPECT_EQ(row_report(report, 5).find("is cut"), std::string::npos) << row_report(report, 5);
+  EXPECT_NE(row_report(report, 5).find("cps \" 900\""), std::string::npos) << row_report(report, 5);
   EXPECT_EQ(report.find("past the last whole record"), std::string::npos) << report;
 
   // Fifty bytes after the records: the window is read out of step.

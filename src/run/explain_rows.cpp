@@ -80,9 +80,11 @@ void say_figure(const RowEvidence& evidence, Explanation& explanation) {
         "shows \"----\")");
     return;
   }
-  const std::string digits = trim_blanks(*figure);
-  if (digits.size() > kCpsWidth) {
-    say(explanation, "    (the figure " + visible(digits) + " is cut to its last four characters)");
+  // Cut where the column leaves out more than blanks before its last four.
+  const std::size_t dropped = figure->size() > kCpsWidth ? figure->size() - kCpsWidth : 0;
+  if (!trim_blanks(figure->substr(0, dropped)).empty()) {
+    say(explanation,
+        "    (the figure " + visible(*figure) + " is cut to its last four characters)");
   }
 }
 
