@@ -3,10 +3,12 @@
 # build tree of a Release build. Its files have 8.3 names, so that a DOS
 # board's file area and NTVDM see them as they are:
 #   LAST10CA.EXE  the program (stripped, ASLR and DEP in a Release build)
-#   README.TXT    README.md, with CR LF line ends
-#   SYSOP.TXT     docs/SYSOP.md, with CR LF line ends
+#   README.TXT    the sysop's first page, packaging/windows/README.TXT.in
+#   SYSOP.TXT     docs/SYSOP.md
 #   LICENSE.TXT   the repository's licence file, where it has one
 #   FILE_ID.DIZ   the description that BBS file areas show
+# Every text is plain ASCII with CR LF line ends, as DOS TYPE and Notepad
+# show it (scripts/check-windows-archive.sh checks them).
 if(NOT LAST10CA_WINDOWS_ARCHIVE)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(LAST10CA_WINDOWS_ARCHIVE win64)
@@ -22,7 +24,7 @@ endif()
 
 set(archive_dir ${CMAKE_CURRENT_BINARY_DIR}/archive)
 set(archive_texts)
-foreach(pair "README.md=README.TXT" "docs/SYSOP.md=SYSOP.TXT" "LICENSE=LICENSE.TXT"
+foreach(pair "docs/SYSOP.md=SYSOP.TXT" "LICENSE=LICENSE.TXT"
              "LICENSE.md=LICENSE.TXT" "COPYING=LICENSE.TXT")
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 source)
@@ -37,12 +39,14 @@ foreach(pair "README.md=README.TXT" "docs/SYSOP.md=SYSOP.TXT" "LICENSE=LICENSE.T
     list(APPEND archive_texts ${archive_dir}/${target})
   endif()
 endforeach()
-configure_file(packaging/windows/FILE_ID.DIZ.in ${archive_dir}/FILE_ID.DIZ @ONLY NEWLINE_STYLE CRLF)
+foreach(text README.TXT FILE_ID.DIZ)
+  configure_file(packaging/windows/${text}.in ${archive_dir}/${text} @ONLY NEWLINE_STYLE CRLF)
+endforeach()
 add_custom_target(last10ca_archive_texts ALL DEPENDS ${archive_texts})
 add_dependencies(last10ca last10ca_archive_texts)
 
 install(PROGRAMS $<TARGET_FILE:last10ca> DESTINATION . RENAME LAST10CA.EXE)
-install(FILES ${archive_texts} ${archive_dir}/FILE_ID.DIZ DESTINATION .)
+install(FILES ${archive_dir}/README.TXT ${archive_texts} ${archive_dir}/FILE_ID.DIZ DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME "last10ca-${PROJECT_VERSION}-${LAST10CA_WINDOWS_ARCHIVE}")

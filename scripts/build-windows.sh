@@ -4,6 +4,7 @@
 # argument, into build-windows/ or build-windows-i686/ (or the directory
 # given as the second argument), of the build type BUILD_TYPE (default
 # RelWithDebInfo; a Release build is the one `cpack` makes the archive of).
+# With CONFIGURE_ONLY=1 it configures the build directory and builds nothing.
 # The .exe files are linked statically and need no DLL beside them:
 # src/last10ca.exe in the build directory is the program to copy to the board.
 set -euo pipefail
@@ -18,5 +19,6 @@ build=${2:-$top/$default}
 "$top/scripts/need-packages.sh" cmake make "$package" googletest
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$toolchain.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DLAST10CA_WERROR="${LAST10CA_WERROR:-OFF}" >/dev/null
+[ "${CONFIGURE_ONLY:-0}" = 1 ] && exit 0
 cmake --build "$build" -j"${JOBS:-$(nproc)}"
 echo "Built $build/src/last10ca.exe"

@@ -8,8 +8,9 @@
 # tools/make_sample_host built. Wine must be set up (WINEPREFIX and, for the
 # 32-bit archive, a 32-bit prefix). The archive holds exactly LAST10CA.EXE,
 # README.TXT, SYSOP.TXT, FILE_ID.DIZ (and LICENSE.TXT where the repository
-# has a licence file); the texts are the repository's with CR LF line ends;
-# FILE_ID.DIZ is plain ASCII, 10 lines of 45 characters at most; the .exe is
+# has a licence file); every text is plain ASCII with CR LF line ends, and
+# is the repository's text (README.TXT: packaging/windows/README.TXT.in with
+# the version filled in); FILE_ID.DIZ has 10 lines of 45 characters at most; the .exe is
 # stripped, relocatable (ASLR) and marked for DEP, for Windows XP (32-bit:
 # XP SP3, subsystem 5.1; 64-bit: XP x64, 5.2), imports only functions that
 # XP has, and writes the sample board's bulletin byte for byte as the Linux
@@ -54,22 +55,30 @@ check_crlf() {
     fail "$name has a line that does not end in CR LF"
   fi
 }
+# Printable ASCII and CR LF only: DOS TYPE and Notepad show it as it is.
+check_ascii() {
+  LC_ALL=C grep -q $'[^\r -~]' "$1" && fail "$1 holds a byte that is not printable ASCII"
+  return 0
+}
 check_text() {
   local name=$1 source=$2
   [ -f "$name" ] || return 0
   check_crlf "$name"
-  cmp -s <(sed 's/\r$//' "$name") "$source" || fail "$name is not $source with CR LF line ends"
+  check_ascii "$name"
+  cmp -s <(sed 's/\r$//' "$name") <(sed "s/@PROJECT_VERSION@/$version/g" "$source") ||
+    fail "$name is not $source with CR LF line ends"
 }
-check_text README.TXT "$top/README.md"
+check_text README.TXT "$top/packaging/windows/README.TXT.in"
 check_text SYSOP.TXT "$top/docs/SYSOP.md"
 [ -z "$licence" ] || check_text LICENSE.TXT "$top/$licence"
+grep -q "^LAST10CA $version - " README.TXT || fail "README.TXT does not start with 'LAST10CA $version - '"
 
-# FILE_ID.DIZ: printable ASCII and CR LF only, at most 10 lines of at most
-# 45 characters, naming the program and its version on its first line.
+# FILE_ID.DIZ: at most 10 lines of at most 45 characters, naming the
+# program and its version on its first line.
 diz=FILE_ID.DIZ
 if [ -f "$diz" ]; then
   check_crlf "$diz"
-  LC_ALL=C grep -q $'[^\r -~]' "$diz" && fail "$diz holds a byte that is not printable ASCII"
+  check_ascii "$diz"
   lines=$(wc -l <"$diz")
   [ "$lines" -ge 1 ] && [ "$lines" -le 10 ] || fail "$diz has $lines lines, not 1 to 10"
   longest=$(sed 's/\r$//' "$diz" | awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }')

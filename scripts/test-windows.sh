@@ -6,7 +6,8 @@
 # board and its next day (scripts/compare-sample-board.sh), runs every test
 # program under Wine, and CPack makes its release archive,
 # last10ca-<version>-win64.zip or -win32.zip, which
-# scripts/check-windows-archive.sh unpacks and checks.
+# scripts/check-windows-archive.sh unpacks and checks; cpack must refuse to
+# make one of a build of another type.
 # Each build has its own Wine prefix inside its directory (a 32-bit one for
 # win32). The Linux build for the comparisons goes to build-windows-linux/.
 # No Wine process ever runs under faketime: on some machines Wine under
@@ -86,5 +87,17 @@ for target in "${targets[@]}"; do
   rm -f "$build"/last10ca-*.zip
   (cd "$build" && cpack -G ZIP >/dev/null)
   "$top/scripts/check-windows-archive.sh" "$build"/last10ca-*-"$target".zip "$linux"
+  not_release="$build/not-release"
+  CONFIGURE_ONLY=1 BUILD_TYPE=RelWithDebInfo "$top/scripts/build-windows.sh" "$target" "$not_release" \
+    >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; exit 1; }
+  rm -f "$not_release"/last10ca-*.zip
+  if (cd "$not_release" && cpack -G ZIP >"$not_release/cpack.log" 2>&1) ||
+    ! tr -s ' \n' '  ' <"$not_release/cpack.log" | grep -q "made from Release builds only; this build is RelWithDebInfo" ||
+    compgen -G "$not_release/last10ca-*.zip" >/dev/null; then
+    echo "$target: cpack of a RelWithDebInfo build did not refuse with its message:" >&2
+    cat "$not_release/cpack.log" >&2
+    exit 1
+  fi
+  echo "=== $target: cpack refuses a RelWithDebInfo build"
   wineserver -k >/dev/null 2>&1 || true
 done

@@ -46,14 +46,84 @@ std::string bulletin_of_the_build_tree() {
   return read_bytes(current / "LAST10CA.ANS");
 }
 
-// The Debian architecture the package is for: the cross-build's target, or
-// else the machine's own, which CPack takes from dpkg.
+// The machine's own Debian architecture, which CPack takes from dpkg.
+std::string own_architecture() {
+  std::string own = shell("dpkg --print-architecture").output;
+  return own.substr(0, own.find('\n'));
+}
+
+// The Debian architecture this build tree's package is for: the
+// cross-build's target, or else the machine's own.
 std::string package_architecture() {
-  if (std::string(LAST10CA_DEB_ARCHITECTURE).empty()) {
-    std::string own = shell("dpkg --print-architecture").output;
-    return own.substr(0, own.find('\n'));
-  }
+  if (std::string(LAST10CA_DEB_ARCHITECTURE).empty()) return own_architecture();
   return LAST10CA_DEB_ARCHITECTURE;
+}
+
+// A Release build of the sources for the machine itself, configured and
+// built once for the tests that need one: packages are made only from such
+// builds.
+const fs::path& release_build() {
+  static TempDir build;
+  static bool built = false;
+  if (!built) {
+    built = true;
+    RunResult configure =
+        shell(shell_quote(CMAKE_COMMAND_PATH) + " -S " + shell_quote(LAST10CA_SOURCE_DIR) + " -B " +
+              shell_quote(build.str()) +
+              " -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON");
+    EXPECT_EQ(configure.exit_code, 0) << configure.output;
+    RunResult compile =
+        shell(shell_quote(CMAKE_COMMAND_PATH) + " --build " + shell_quote(build.str()) + " -j 4");
+    EXPECT_EQ(compile.exit_code, 0) << compile.output;
+  }
+  return build.path;
+}
+
+// A build tree that packages are made of, and the architecture they are for.
+struct PackagedBuild {
+  fs::path tree;
+  std::string architecture;
+};
+
+// This build tree when it is a Release build (the ARM builds of
+// scripts/test-arm64.sh are), else a Release build for the machine itself.
+PackagedBuild packaged_build() {
+  if (std::string(LAST10CA_BUILD_TYPE) == "Release") {
+    return {LAST10CA_BUILD_DIR, package_architecture()};
+  }
+  return {release_build(), own_architecture()};
+}
+
+// Runs cpack on the build tree `build_dir` into `packages`.
+RunResult pack_debian_package(const fs::path& build_dir, const fs::path& packages) {
+  return shell("cd " + shell_quote(packages.string()) + " && " + shell_quote(CPACK_COMMAND_PATH) +
+               " -G DEB --config " + shell_quote((build_dir / "CPackConfig.cmake").string()) +
+               " -B " + shell_quote(packages.string()));
+}
+
+// The one .deb in `packages`.
+fs::path package_in(const fs::path& packages) {
+  fs::path deb;
+  for (const auto& entry : fs::directory_iterator(packages)) {
+    if (entry.path().extension() == ".deb") deb = entry.path();
+  }
+  return deb;
+}
+
+// Debian's package checker finds neither an error nor a warning, pedantic
+// tags included.
+void expect_lintian_passes(const fs::path& deb) {
+  if (shell("command -v lintian").exit_code != 0) {
+    ADD_FAILURE() << "lintian is not installed (scripts/packages.txt installs it)";
+    return;
+  }
+  RunResult checked =
+      shell("lintian --fail-on error,warning,pedantic --pedantic " + shell_quote(deb.string()));
+  EXPECT_EQ(checked.exit_code, 0) << checked.output;
+  // As root, lintian says so; that line is about the machine, not the package.
+  const std::string as_root = "running with root privileges is not recommended!\n";
+  if (checked.output.starts_with(as_root)) checked.output.erase(0, as_root.size());
+  EXPECT_EQ(checked.output, "") << deb;
 }
 
 fs::path man_page_under(const fs::path& prefix) {
@@ -110,25 +180,21 @@ TEST(Install, PutsTheProgramManPageAndExamplesUnderThePrefix) {
 
 TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
   if (shell("command -v dpkg-deb").exit_code != 0) GTEST_SKIP() << "dpkg-deb is not installed";
+  const PackagedBuild build = packaged_build();
   TempDir packages;
-  RunResult pack = shell("cd " + shell_quote(packages.str()) + " && " +
-                         shell_quote(CPACK_COMMAND_PATH) + " -G DEB --config " +
-                         shell_quote(std::string(LAST10CA_BUILD_DIR) + "/CPackConfig.cmake") +
-                         " -B " + shell_quote(packages.str()));
+  RunResult pack = pack_debian_package(build.tree, packages.path);
   ASSERT_EQ(pack.exit_code, 0) << pack.output;
-  fs::path deb;
-  for (const auto& entry : fs::directory_iterator(packages.path)) {
-    if (entry.path().extension() == ".deb") deb = entry.path();
-  }
+  fs::path deb = package_in(packages.path);
   ASSERT_FALSE(deb.empty()) << pack.output;
 
-  const std::string architecture = package_architecture();
+  const std::string& architecture = build.architecture;
   EXPECT_EQ(deb.filename(),
             std::string("last10ca_") + LAST10CA_VERSION + "_" + architecture + ".deb");
   RunResult fields =
       shell("dpkg-deb -f " + shell_quote(deb.string()) + " Package Version Architecture");
   EXPECT_EQ(fields.output, std::string("Package: last10ca\nVersion: ") + LAST10CA_VERSION +
                                "\nArchitecture: " + architecture + "\n");
+  expect_lintian_passes(deb);
 
   // Unpacked, the package's tree is an install under /usr and nothing else.
   RunResult listing = shell("dpkg-deb -c " + shell_quote(deb.string()));
@@ -172,20 +238,29 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
 // relocations to bind either. In the build
 // tree's unstripped program: the stack protector's check and fortified
 // library calls (__*_chk), which only code built with those flags calls.
-void expect_hardened_package(const std::string& build_dir, const std::string& architecture) {
+// The package of a Release build carries Debian's hardening. In the
+// packaged (stripped) program: a relocation table that is read-only and
+// bound at start (relro, now), and a position-independent image loaded at a
+// random address, except on armhf, whose static build cannot be one
+// (Debian's armhf C library has no rcrt1.o) and so has no relocations to
+// bind either. In the build tree's unstripped program: the stack protector's
+// check and fortified library calls (__*_chk), which only code built with
+// those flags calls.
+TEST(DebianPackage, ProgramIsHardened) {
+  if (shell("command -v dpkg-deb && command -v readelf").exit_code != 0) {
+    GTEST_SKIP() << "dpkg-deb (dpkg) or readelf (binutils) is not installed";
+  }
+  const PackagedBuild build = packaged_build();
   TempDir packages;
-  RunResult pack =
-      shell("cd " + shell_quote(packages.str()) + " && " + shell_quote(CPACK_COMMAND_PATH) +
-            " -G DEB --config " + shell_quote(build_dir + "/CPackConfig.cmake") + " -B " +
-            shell_quote(packages.str()));
+  RunResult pack = pack_debian_package(build.tree, packages.path);
   ASSERT_EQ(pack.exit_code, 0) << pack.output;
   TempDir root;
-  RunResult unpack = shell("dpkg-deb -x " + shell_quote(packages.str()) + "/last10ca_*.deb " +
+  RunResult unpack = shell("dpkg-deb -x " + shell_quote(package_in(packages.path).string()) + " " +
                            shell_quote(root.str()));
   ASSERT_EQ(unpack.exit_code, 0) << unpack.output;
 
   const std::string packaged = shell_quote((root / "usr/bin/last10ca").string());
-  const bool position_independent = architecture != "armhf";
+  const bool position_independent = build.architecture != "armhf";
   RunResult header = shell("readelf -h " + packaged);
   EXPECT_EQ(header.output.find("DYN (Position-Independent Executable file)") != std::string::npos,
             position_independent)
@@ -201,23 +276,48 @@ void expect_hardened_package(const std::string& build_dir, const std::string& ar
   RunResult symbols = shell("readelf -sW " + packaged);
   EXPECT_EQ(symbols.output.find(".symtab"), std::string::npos) << "not stripped";
 
-  const std::string built = shell_quote(build_dir + "/src/last10ca");
+  const std::string built = shell_quote((build.tree / "src/last10ca").string());
   RunResult all_symbols = shell("readelf -sW " + built);
   EXPECT_NE(all_symbols.output.find(" __stack_chk_fail"), std::string::npos);
   RunResult fortified = shell("readelf -sW " + built + " | grep -E ' __[a-z_]+_chk(@|$)'");
   EXPECT_EQ(fortified.exit_code, 0) << "no fortified library call";
 }
 
-// The package of this build tree, when it is a Release build (the ARM
-// builds of scripts/test-arm64.sh are).
-TEST(DebianPackage, ProgramOfAReleaseBuildIsHardened) {
-  if (std::string(LAST10CA_BUILD_TYPE) != "Release") {
-    GTEST_SKIP() << "packages are made from Release builds; this one is " << LAST10CA_BUILD_TYPE;
+// cpack makes no package of a build of another type than Release, and says
+// why; configuring the build is enough to see it.
+TEST(DebianPackage, IsMadeOnlyFromAReleaseBuild) {
+  struct Case {
+    const char* configured;  // the -DCMAKE_BUILD_TYPE given, if any
+    const char* build_type;  // the build type the message names
+  };
+  for (const Case& c :
+       {Case{nullptr, "RelWithDebInfo"}, Case{"Debug", "Debug"},
+        Case{"RelWithDebInfo", "RelWithDebInfo"}, Case{"MinSizeRel", "MinSizeRel"}}) {
+    SCOPED_TRACE(c.build_type);
+    TempDir build;
+    std::string configure_command = shell_quote(CMAKE_COMMAND_PATH) + " -S " +
+                                    shell_quote(LAST10CA_SOURCE_DIR) + " -B " +
+                                    shell_quote(build.str()) + " -DBUILD_TESTING=OFF";
+    if (c.configured != nullptr)
+      configure_command += std::string(" -DCMAKE_BUILD_TYPE=") + c.configured;
+    RunResult configure = shell(configure_command);
+    ASSERT_EQ(configure.exit_code, 0) << configure.output;
+    TempDir packages;
+    RunResult pack = pack_debian_package(build.path, packages.path);
+    EXPECT_NE(pack.exit_code, 0) << pack.output;
+    // CMake folds the message's lines.
+    std::string message;
+    for (char byte : pack.output) {
+      const bool blank = byte == ' ' || byte == '\n';
+      if (!blank || (!message.empty() && message.back() != ' ')) message += blank ? ' ' : byte;
+    }
+    EXPECT_NE(message.find(std::string("last10ca: packages and archives are made from Release "
+                                       "builds only; this build is ") +
+                           c.build_type + "."),
+              std::string::npos)
+        << pack.output;
+    EXPECT_TRUE(package_in(packages.path).empty());
   }
-  if (shell("command -v dpkg-deb && command -v readelf").exit_code != 0) {
-    GTEST_SKIP() << "dpkg-deb (dpkg) or readelf (binutils) is not installed";
-  }
-  expect_hardened_package(LAST10CA_BUILD_DIR, package_architecture());
 }
 
 // A Release build, from which the package is made, carries Debian's
@@ -228,16 +328,7 @@ TEST(ReleaseBuild, TakesDebiansHardeningFlags) {
   if (shell("command -v dpkg-buildflags && command -v readelf").exit_code != 0) {
     GTEST_SKIP() << "dpkg-buildflags (dpkg-dev) or readelf (binutils) is not installed";
   }
-  TempDir build;
-  RunResult configure =
-      shell(shell_quote(CMAKE_COMMAND_PATH) + " -S " + shell_quote(LAST10CA_SOURCE_DIR) + " -B " +
-            shell_quote(build.str()) +
-            " -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON");
-  ASSERT_EQ(configure.exit_code, 0) << configure.output;
-  RunResult compile = shell(shell_quote(CMAKE_COMMAND_PATH) + " --build " +
-                            shell_quote(build.str()) + " --target last10ca -j 4");
-  ASSERT_EQ(compile.exit_code, 0) << compile.output;
-
+  const fs::path& build = release_build();
   std::string commands = read_bytes(build / "compile_commands.json");
   EXPECT_NE(commands.find("-D_FORTIFY_SOURCE="), std::string::npos);
   EXPECT_NE(commands.find("-fstack-protector-strong"), std::string::npos);
@@ -246,11 +337,6 @@ TEST(ReleaseBuild, TakesDebiansHardeningFlags) {
   EXPECT_NE(dynamic.output.find("BIND_NOW"), std::string::npos) << dynamic.output;
   RunResult segments = shell("readelf -lW " + program);
   EXPECT_NE(segments.output.find("GNU_RELRO"), std::string::npos) << segments.output;
-  // This build is for the machine itself, whatever the build tree's target.
-  if (shell("command -v dpkg-deb").exit_code == 0) {
-    std::string own = shell("dpkg --print-architecture").output;
-    expect_hardened_package(build.str(), own.substr(0, own.find('\n')));
-  }
 }
 
 }  // namespace
