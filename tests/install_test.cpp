@@ -16,23 +16,11 @@ namespace {
 
 using namespace testing_support;
 
-// Standard output and standard error of a shell command, and its status.
-RunResult shell(const std::string& command) {
-  RunResult result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[4096];
-  while (std::size_t got = fread(chunk, 1, sizeof chunk, pipe)) result.output.append(chunk, got);
-  int status = pclose(pipe);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
 // Runs `program` as a board's event batch would: in `current` with
 // pcexpress naming `home`.
 RunResult run_program(const fs::path& program, const fs::path& current, const fs::path& home) {
-  return shell("cd " + shell_quote(current.string()) + " && pcexpress=" +
-               shell_quote(home.string()) + " " + program_command(program.string()));
+  return run_shell("cd " + shell_quote(current.string()) + " && pcexpress=" +
+                   shell_quote(home.string()) + " " + program_command(program.string()));
 }
 
 // The bulletin of the sample board as the binary in the build tree writes it
@@ -48,7 +36,7 @@ std::string bulletin_of_the_build_tree() {
 
 // The machine's own Debian architecture, which CPack takes from dpkg.
 std::string own_architecture() {
-  std::string own = shell("dpkg --print-architecture").output;
+  std::string own = run_shell("dpkg --print-architecture").output;
   return own.substr(0, own.find('\n'));
 }
 
@@ -67,13 +55,13 @@ const fs::path& release_build() {
   static bool built = false;
   if (!built) {
     built = true;
-    RunResult configure =
-        shell(shell_quote(CMAKE_COMMAND_PATH) + " -S " + shell_quote(LAST10CA_SOURCE_DIR) + " -B " +
-              shell_quote(build.str()) +
-              " -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON");
+    RunResult configure = run_shell(
+        shell_quote(CMAKE_COMMAND_PATH) + " -S " + shell_quote(LAST10CA_SOURCE_DIR) + " -B " +
+        shell_quote(build.str()) +
+        " -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON");
     EXPECT_EQ(configure.exit_code, 0) << configure.output;
-    RunResult compile =
-        shell(shell_quote(CMAKE_COMMAND_PATH) + " --build " + shell_quote(build.str()) + " -j 4");
+    RunResult compile = run_shell(shell_quote(CMAKE_COMMAND_PATH) + " --build " +
+                                  shell_quote(build.str()) + " -j 4");
     EXPECT_EQ(compile.exit_code, 0) << compile.output;
   }
   return build.path;
@@ -96,9 +84,10 @@ PackagedBuild packaged_build() {
 
 // Runs cpack on the build tree `build_dir` into `packages`.
 RunResult pack_debian_package(const fs::path& build_dir, const fs::path& packages) {
-  return shell("cd " + shell_quote(packages.string()) + " && " + shell_quote(CPACK_COMMAND_PATH) +
-               " -G DEB --config " + shell_quote((build_dir / "CPackConfig.cmake").string()) +
-               " -B " + shell_quote(packages.string()));
+  return run_shell("cd " + shell_quote(packages.string()) + " && " +
+                   shell_quote(CPACK_COMMAND_PATH) + " -G DEB --config " +
+                   shell_quote((build_dir / "CPackConfig.cmake").string()) + " -B " +
+                   shell_quote(packages.string()));
 }
 
 // The one .deb in `packages`.
@@ -113,12 +102,12 @@ fs::path package_in(const fs::path& packages) {
 // Debian's package checker finds neither an error nor a warning, pedantic
 // tags included.
 void expect_lintian_passes(const fs::path& deb) {
-  if (shell("command -v lintian").exit_code != 0) {
+  if (run_shell("command -v lintian").exit_code != 0) {
     ADD_FAILURE() << "lintian is not installed (scripts/packages.txt installs it)";
     return;
   }
   RunResult checked =
-      shell("lintian --fail-on error,warning,pedantic --pedantic " + shell_quote(deb.string()));
+      run_shell("lintian --fail-on error,warning,pedantic --pedantic " + shell_quote(deb.string()));
   EXPECT_EQ(checked.exit_code, 0) << checked.output;
   // As root, lintian says so; that line is about the machine, not the package.
   const std::string as_root = "running with root privileges is not recommended!\n";
@@ -135,11 +124,12 @@ fs::path man_page_under(const fs::path& prefix) {
 // the program's name.
 void expect_man_page_renders(const fs::path& page) {
   ASSERT_TRUE(fs::exists(page)) << page;
-  RunResult warnings = shell("{ MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " +
-                             shell_quote(page.string()) + " >/dev/null; }");
+  RunResult warnings = run_shell("{ MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " +
+                                 shell_quote(page.string()) + " >/dev/null; }");
   EXPECT_EQ(warnings.exit_code, 0) << warnings.output;
   EXPECT_EQ(warnings.output, "");
-  RunResult shown = shell("MANWIDTH=80 LC_ALL=C.UTF-8 man -P cat -l " + shell_quote(page.string()));
+  RunResult shown =
+      run_shell("MANWIDTH=80 LC_ALL=C.UTF-8 man -P cat -l " + shell_quote(page.string()));
   EXPECT_EQ(shown.exit_code, 0) << shown.output;
   EXPECT_NE(shown.output.find("last10ca - "), std::string::npos) << shown.output;
   EXPECT_NE(shown.output.find("pcexpress"), std::string::npos);
@@ -149,8 +139,8 @@ void expect_man_page_renders(const fs::path& page) {
 TEST(Install, PutsTheProgramManPageAndExamplesUnderThePrefix) {
   TempDir prefix;
   RunResult install =
-      shell(shell_quote(CMAKE_COMMAND_PATH) + " --install " + shell_quote(LAST10CA_BUILD_DIR) +
-            " --prefix " + shell_quote(prefix.str()));
+      run_shell(shell_quote(CMAKE_COMMAND_PATH) + " --install " + shell_quote(LAST10CA_BUILD_DIR) +
+                " --prefix " + shell_quote(prefix.str()));
   ASSERT_EQ(install.exit_code, 0) << install.output;
 
   fs::path program = prefix / "bin/last10ca";
@@ -179,7 +169,7 @@ TEST(Install, PutsTheProgramManPageAndExamplesUnderThePrefix) {
 }
 
 TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
-  if (shell("command -v dpkg-deb").exit_code != 0) GTEST_SKIP() << "dpkg-deb is not installed";
+  if (run_shell("command -v dpkg-deb").exit_code != 0) GTEST_SKIP() << "dpkg-deb is not installed";
   const PackagedBuild build = packaged_build();
   TempDir packages;
   RunResult pack = pack_debian_package(build.tree, packages.path);
@@ -191,13 +181,13 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
   EXPECT_EQ(deb.filename(),
             std::string("last10ca_") + LAST10CA_VERSION + "_" + architecture + ".deb");
   RunResult fields =
-      shell("dpkg-deb -f " + shell_quote(deb.string()) + " Package Version Architecture");
+      run_shell("dpkg-deb -f " + shell_quote(deb.string()) + " Package Version Architecture");
   EXPECT_EQ(fields.output, std::string("Package: last10ca\nVersion: ") + LAST10CA_VERSION +
                                "\nArchitecture: " + architecture + "\n");
   expect_lintian_passes(deb);
 
   // Unpacked, the package's tree is an install under /usr and nothing else.
-  RunResult listing = shell("dpkg-deb -c " + shell_quote(deb.string()));
+  RunResult listing = run_shell("dpkg-deb -c " + shell_quote(deb.string()));
   ASSERT_EQ(listing.exit_code, 0) << listing.output;
   EXPECT_NE(listing.output.find(" ./usr/bin/last10ca\n"), std::string::npos) << listing.output;
   std::istringstream entries(listing.output);
@@ -208,7 +198,7 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
   }
   TempDir root;
   RunResult unpack =
-      shell("dpkg-deb -x " + shell_quote(deb.string()) + " " + shell_quote(root.str()));
+      run_shell("dpkg-deb -x " + shell_quote(deb.string()) + " " + shell_quote(root.str()));
   ASSERT_EQ(unpack.exit_code, 0) << unpack.output;
   EXPECT_TRUE(fs::exists(root / "usr/share/doc/last10ca/examples/last10ca.service"));
   EXPECT_TRUE(fs::exists(root / "usr/share/doc/last10ca/examples/last10ca@.service"));
@@ -247,7 +237,7 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
 // check and fortified library calls (__*_chk), which only code built with
 // those flags calls.
 TEST(DebianPackage, ProgramIsHardened) {
-  if (shell("command -v dpkg-deb && command -v readelf").exit_code != 0) {
+  if (run_shell("command -v dpkg-deb && command -v readelf").exit_code != 0) {
     GTEST_SKIP() << "dpkg-deb (dpkg) or readelf (binutils) is not installed";
   }
   const PackagedBuild build = packaged_build();
@@ -255,31 +245,31 @@ TEST(DebianPackage, ProgramIsHardened) {
   RunResult pack = pack_debian_package(build.tree, packages.path);
   ASSERT_EQ(pack.exit_code, 0) << pack.output;
   TempDir root;
-  RunResult unpack = shell("dpkg-deb -x " + shell_quote(package_in(packages.path).string()) + " " +
-                           shell_quote(root.str()));
+  RunResult unpack = run_shell("dpkg-deb -x " + shell_quote(package_in(packages.path).string()) +
+                               " " + shell_quote(root.str()));
   ASSERT_EQ(unpack.exit_code, 0) << unpack.output;
 
   const std::string packaged = shell_quote((root / "usr/bin/last10ca").string());
   const bool position_independent = build.architecture != "armhf";
-  RunResult header = shell("readelf -h " + packaged);
+  RunResult header = run_shell("readelf -h " + packaged);
   EXPECT_EQ(header.output.find("DYN (Position-Independent Executable file)") != std::string::npos,
             position_independent)
       << header.output;
   // A static program at a fixed address has nothing that is bound at run
   // time: no dynamic section at all.
-  RunResult dynamic = shell("readelf -d " + packaged);
+  RunResult dynamic = run_shell("readelf -d " + packaged);
   EXPECT_NE(dynamic.output.find(position_independent ? "BIND_NOW" : "There is no dynamic section"),
             std::string::npos)
       << dynamic.output;
-  RunResult segments = shell("readelf -lW " + packaged);
+  RunResult segments = run_shell("readelf -lW " + packaged);
   EXPECT_NE(segments.output.find("GNU_RELRO"), std::string::npos) << segments.output;
-  RunResult symbols = shell("readelf -sW " + packaged);
+  RunResult symbols = run_shell("readelf -sW " + packaged);
   EXPECT_EQ(symbols.output.find(".symtab"), std::string::npos) << "not stripped";
 
   const std::string built = shell_quote((build.tree / "src/last10ca").string());
-  RunResult all_symbols = shell("readelf -sW " + built);
+  RunResult all_symbols = run_shell("readelf -sW " + built);
   EXPECT_NE(all_symbols.output.find(" __stack_chk_fail"), std::string::npos);
-  RunResult fortified = shell("readelf -sW " + built + " | grep -E ' __[a-z_]+_chk(@|$)'");
+  RunResult fortified = run_shell("readelf -sW " + built + " | grep -E ' __[a-z_]+_chk(@|$)'");
   EXPECT_EQ(fortified.exit_code, 0) << "no fortified library call";
 }
 
@@ -300,7 +290,7 @@ TEST(DebianPackage, IsMadeOnlyFromAReleaseBuild) {
                                     shell_quote(build.str()) + " -DBUILD_TESTING=OFF";
     if (c.configured != nullptr)
       configure_command += std::string(" -DCMAKE_BUILD_TYPE=") + c.configured;
-    RunResult configure = shell(configure_command);
+    RunResult configure = run_shell(configure_command);
     ASSERT_EQ(configure.exit_code, 0) << configure.output;
     TempDir packages;
     RunResult pack = pack_debian_package(build.path, packages.path);
@@ -325,7 +315,7 @@ TEST(DebianPackage, IsMadeOnlyFromAReleaseBuild) {
 // every compile command, and a relocation table that is read-only and bound
 // at start (relro, now) in the program.
 TEST(ReleaseBuild, TakesDebiansHardeningFlags) {
-  if (shell("command -v dpkg-buildflags && command -v readelf").exit_code != 0) {
+  if (run_shell("command -v dpkg-buildflags && command -v readelf").exit_code != 0) {
     GTEST_SKIP() << "dpkg-buildflags (dpkg-dev) or readelf (binutils) is not installed";
   }
   const fs::path& build = release_build();
@@ -333,9 +323,9 @@ TEST(ReleaseBuild, TakesDebiansHardeningFlags) {
   EXPECT_NE(commands.find("-D_FORTIFY_SOURCE="), std::string::npos);
   EXPECT_NE(commands.find("-fstack-protector-strong"), std::string::npos);
   std::string program = shell_quote((build / "src/last10ca").string());
-  RunResult dynamic = shell("readelf -d " + program);
+  RunResult dynamic = run_shell("readelf -d " + program);
   EXPECT_NE(dynamic.output.find("BIND_NOW"), std::string::npos) << dynamic.output;
-  RunResult segments = shell("readelf -lW " + program);
+  RunResult segments = run_shell("readelf -lW " + program);
   EXPECT_NE(segments.output.find("GNU_RELRO"), std::string::npos) << segments.output;
 }
 

@@ -199,6 +199,21 @@ TEST_P(Units, PathUnitWatchesTheCallerLogOfTheServicesBoard) {
   EXPECT_EQ(only_value(path, "Install.WantedBy"), "multi-user.target");
 }
 
+// The template's service is hardened as the single board's: the same keys
+// with the same values, but for where the board is.
+TEST(TemplateUnits, AreHardenedAsTheSingleBoardsService) {
+  UnitFile single = ServiceUnit(kSingleBoard).unit;
+  UnitFile instance = ServiceUnit(kTemplateInstance).unit;
+  for (UnitFile* unit : {&single, &instance}) {
+    for (const char* where : {"Unit.Description", "Service.Environment", "Service.WorkingDirectory",
+                              "Service.ReadWritePaths"}) {
+      unit->erase(where);
+    }
+  }
+  EXPECT_EQ(single, instance);
+  EXPECT_EQ(single.count("Service.SystemCallFilter"), 1u) << "the comparison saw the hardening";
+}
+
 // The template's instance name is the board's directory name under
 // /srv/bbs, and the bulletin goes to its bulletins directory (SYSOP.md).
 TEST(TemplateUnits, NameTheBoardAndItsBulletinsByTheInstance) {
@@ -209,16 +224,11 @@ TEST(TemplateUnits, NameTheBoardAndItsBulletinsByTheInstance) {
   }
 }
 
-// systemd's own check of both units, with the paths moved under a temporary
-// root and ExecStart on the built binary: every key known, every value valid
-// (a template's units checked as an instance).
-TEST_P(Units, PassSystemdAnalyzeVerify) {
-  if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "systemd-analyze is not installed";
-  }
-  Rebased rebased;
+// Both units of `pair` as files in `rebased`'s root, with their paths moved
+// under it and ExecStart on the built binary.
+void write_rebased_units(const UnitPair& pair, const Rebased& rebased) {
   for (const char* type : {"service", "path"}) {
-    std::string text = read_bytes(kUnits / GetParam().file(type));
+    std::string text = read_bytes(kUnits / pair.file(type));
     std::string moved;
     std::istringstream lines(text);
     std::string line;
@@ -233,18 +243,40 @@ TEST_P(Units, PassSystemdAnalyzeVerify) {
       }
       moved += line + "\n";
     }
-    write_bytes(rebased.root / GetParam().file(type), moved);
+    write_bytes(rebased.root / pair.file(type), moved);
   }
-  std::string command = "cd " + shell_quote(rebased.root.str()) +
-                        " && systemd-analyze verify --man=no ./" + GetParam().name("service") +
-                        " ./" + GetParam().name("path") + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char chunk[512];
-  while (std::size_t got = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
-  EXPECT_EQ(pclose(pipe), 0) << output;
-  EXPECT_EQ(output, "");
+}
+
+// systemd's own check of both units, with the paths moved under a temporary
+// root and ExecStart on the built binary: every key known, every value valid
+// (a template's units checked as an instance).
+TEST_P(Units, PassSystemdAnalyzeVerify) {
+  if (run_shell("command -v systemd-analyze").exit_code != 0) {
+    GTEST_SKIP() << "systemd-analyze is not installed";
+  }
+  Rebased rebased;
+  write_rebased_units(GetParam(), rebased);
+  RunResult verify =
+      run_shell("cd " + shell_quote(rebased.root.str()) + " && systemd-analyze verify --man=no ./" +
+                GetParam().name("service") + " ./" + GetParam().name("path"));
+  EXPECT_EQ(verify.exit_code, 0) << verify.output;
+  EXPECT_EQ(verify.output, "");
+}
+
+// systemd's rating of the service's exposure is "SAFE", at most 1.0 of 10:
+// what the service may still do is what its job needs (SYSOP.md names it).
+TEST_P(Units, ServiceExposureIsSafe) {
+  if (run_shell("command -v systemd-analyze").exit_code != 0) {
+    GTEST_SKIP() << "systemd-analyze is not installed";
+  }
+  Rebased rebased;
+  write_rebased_units(GetParam(), rebased);
+  RunResult security = run_shell("cd " + shell_quote(rebased.root.str()) +
+                                 " && systemd-analyze security --offline=true --threshold=10 "
+                                 "--no-pager ./" +
+                                 GetParam().name("service"));
+  EXPECT_EQ(security.exit_code, 0) << security.output;
+  EXPECT_NE(security.output.find(" SAFE "), std::string::npos) << security.output;
 }
 
 }  // namespace

@@ -192,6 +192,21 @@ inline long peak_memory_bound_kib(long small_run_kib) {
   return std::string(TARGET_EMULATOR).empty() ? kProgramBoundKib : small_run_kib + kProgramBoundKib;
 }
 
+// Runs shell text and gives its exit code, with its standard output and
+// standard error together.
+inline RunResult run_shell(const std::string& command) {
+  RunResult result;
+  FILE* pipe = popen(("sh -c " + shell_quote(command) + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  std::array<char, 4096> chunk{};
+  size_t got = 0;
+  while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+    result.output.append(chunk.data(), got);
+  int status = pclose(pipe);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
 // `prefix` is shell text put before the command (limits, faketime);
 // `home` unset when null.
 inline RunResult run_last10ca(const std::string& current_directory, const char* home,
@@ -201,17 +216,7 @@ inline RunResult run_last10ca(const std::string& current_directory, const char* 
   command += home ? "export pcexpress=" + shell_quote(home) + "; " : "unset pcexpress; ";
   command += prefix + " " + program_command(LAST10CA_BINARY);
   for (const std::string& argument : arguments) command += " " + shell_quote(argument);
-  command += " 2>&1";
-  RunResult result;
-  FILE* pipe = popen(("sh -c " + shell_quote(command)).c_str(), "r");
-  if (pipe == nullptr) return result;
-  std::array<char, 4096> chunk{};
-  size_t got = 0;
-  while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-    result.output.append(chunk.data(), got);
-  int status = pclose(pipe);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return run_shell(command);
 }
 
 // Runs a program with arguments and gives its exit code.
