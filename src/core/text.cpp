@@ -1,11 +1,10 @@
 #include "core/text.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "core/error.h"
+#include "numbers/numbers.h"
 
 namespace last10ca {
 namespace {
@@ -18,20 +17,8 @@ struct Decimal {
 };
 
 Decimal seven_digits(float positive) {
-  char buffer[32];
-  auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, positive, std::chars_format::scientific, 6);
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  std::size_t e = text.find('e');
-  Decimal decimal;
-  for (char c : text.substr(0, e)) {
-    if (c != '.') decimal.digits += c;
-  }
-  while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
-  std::string_view exponent = text.substr(e + 1);
-  if (!exponent.empty() && exponent.front() == '+') exponent.remove_prefix(1);
-  std::from_chars(exponent.data(), exponent.data() + exponent.size(), decimal.exponent);
-  return decimal;
+  const numbers::SevenDigits seven = numbers::seven_digits(positive);
+  return {std::string(seven.digits, static_cast<std::size_t>(seven.count)), seven.exponent};
 }
 
 std::string exponent_form(const Decimal& decimal) {
@@ -62,27 +49,6 @@ bool is_digit(char c) {
 std::size_t skip_digits(std::string_view text, std::size_t at) {
   while (at < text.size() && is_digit(text[at])) ++at;
   return at;
-}
-
-// The power of ten of the first significant digit of a number text, for one
-// that std::from_chars finds beyond the single range: below 0 the value is
-// tiny, as good as 0, otherwise huge. The exponent is read only as far as it
-// can still change the sign of the result.
-long long decimal_magnitude(std::string_view number) {
-  const std::size_t e = number.find_first_of("eE");
-  const std::string_view mantissa = number.substr(0, e);
-  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-  const std::size_t first = mantissa.find_first_of("123456789");
-  if (first == std::string_view::npos) return -1;
-  const long long magnitude = first < point ? static_cast<long long>(point - first) - 1
-                                            : -static_cast<long long>(first - point);
-  if (e == std::string_view::npos) return magnitude;
-  std::string_view exponent = number.substr(e + 1);
-  const bool negative = !exponent.empty() && exponent.front() == '-';
-  if (!exponent.empty() && !is_digit(exponent.front())) exponent.remove_prefix(1);
-  long long power = 0;
-  for (char c : exponent) power = std::min<long long>(power * 10 + (c - '0'), 1'000'000'000);
-  return magnitude + (negative ? -power : power);
 }
 
 }  // namespace
@@ -127,19 +93,11 @@ float number_value(std::string_view text) {
     std::size_t exponent_end = skip_digits(text, exponent);
     if (exponent_end > exponent) at = exponent_end;
   }
-  std::string number = text[start] == '.' ? std::string("0") : std::string();
-  number.append(text.substr(start, at - start));
-  // Read straight into single precision: one correct rounding, and the
-  // range is that of the rounded value, so the largest single's usual text
-  // is read although it lies a little above the largest single.
-  float value = 0;
-  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    // Tiny values are as good as 0, however they are written.
-    if (decimal_magnitude(number) < 0) return 0;
-    fail(kOverflow, std::string(text));
-  }
-  return negative ? -value : value;
+  const numbers::Reading reading = numbers::read_decimal(text.substr(start, at - start));
+  if (reading.overflow) fail(kOverflow, std::string(text));
+  // Tiny values are as good as 0, however they are written.
+  if (reading.underflow) return 0;
+  return negative ? -reading.value : reading.value;
 }
 
 float round_half_even(float value) {
