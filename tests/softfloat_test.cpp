@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -375,6 +377,45 @@ TEST(SoftFloatSingle, IntegersOfValuesAsTheProcessor) {
 
 TEST(SoftFloatDouble, IntegersOfValuesAsTheProcessor) {
   expect_integers_of_values_as_the_processor<double>();
+}
+
+// The C library's functions of the same names on the same values: edge
+// values, whole numbers and halves, and random ones.
+TEST(SoftFloatSingle, FloorFmodAndLroundAsTheLibrary) {
+  std::vector<std::uint32_t> values = edge_values<float>();
+  for (float value : {0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f, 1e-40f,
+                      -1e-40f, 8388607.5f, -8388607.5f, 8388608.0f, 2147483520.0f, -2147483648.0f,
+                      59.0f, 2359.0f, 100.0f, 3.0f, 7.0f}) {
+    values.push_back(bits_of(value));
+  }
+  std::mt19937_64 random(99);
+  for (int i = 0; i < 200'000; ++i) {
+    const auto bits = static_cast<std::uint32_t>(random());
+    // Half of them of the sizes whole numbers have, where the three differ.
+    values.push_back(i % 2 ? bits : (bits & 0x807fffff) | ((0x70 + (bits >> 23) % 0x30) << 23));
+  }
+  for (std::uint32_t bits : values) {
+    const float value = value_of<float>(bits);
+    const float floored = std::floor(value);
+    if (floored == floored) {
+      EXPECT_EQ(hex<float>(sf::floor(bits)), hex<float>(bits_of(floored))) << hex<float>(bits);
+    } else {
+      EXPECT_TRUE(is_nan_bits<float>(sf::floor(bits)));
+    }
+    if (std::fabs(value) < 2147483520.0f) {
+      EXPECT_EQ(sf::lround(bits), std::lround(value)) << hex<float>(bits);
+    }
+    for (float divisor : {2.0f, 100.0f, 60.0f, -3.0f, 0.1f, 1e-38f, value_of<float>(bits ^ 0x5a5a5a)}) {
+      const float expected = std::fmod(value, divisor);
+      const std::uint32_t got = sf::fmod(bits, bits_of(divisor));
+      if (expected == expected) {
+        EXPECT_EQ(hex<float>(got), hex<float>(bits_of(expected)))
+            << "fmod(" << hex<float>(bits) << ", " << hex<float>(bits_of(divisor)) << ")";
+      } else {
+        EXPECT_TRUE(is_nan_bits<float>(got));
+      }
+    }
+  }
 }
 
 }  // namespace

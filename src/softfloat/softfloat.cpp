@@ -386,4 +386,58 @@ std::int64_t int64_of(Double value) {
   return integer_of<DoubleFormat, std::int64_t>(value);
 }
 
+Single floor(Single value) {
+  using F = SingleFormat;
+  const int biased = biased_exponent<F>(value);
+  if (biased >= F::kBias + F::kFractionBits || is_zero<F>(value)) return value;  // whole, or NaN
+  const bool negative = (value & F::kSign) != 0;
+  if (biased < F::kBias) return negative ? 0xbf800000 : 0;  // below 1: -1 or +0
+  const Single fraction = F::kFractionMask >> (biased - F::kBias);
+  if ((value & fraction) == 0) return value;
+  const Single toward_zero = value & ~fraction;
+  return negative ? subtract(toward_zero, Single{0x3f800000}) : toward_zero;
+}
+
+Single fmod(Single value, Single divisor) {
+  using F = SingleFormat;
+  if (is_nan<F>(value) || is_nan<F>(divisor)) return nan_of<F>(value, divisor);
+  if (is_infinite<F>(value) || is_zero<F>(divisor)) return F::kDefaultNaN;
+  if (is_zero<F>(value) || is_infinite<F>(divisor)) return value;
+  const Single sign = value & F::kSign;
+  const Unpacked<F> x = unpack<F>(value);
+  const Unpacked<F> y = unpack<F>(divisor);
+  if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
+    return value;
+  }
+  // The remainder of the significands, the divisor's shifted up to the
+  // value's exponent, one bit at a time.
+  std::uint32_t remainder = x.significand;
+  for (int step = x.exponent - y.exponent; step > 0; --step) {
+    if (remainder >= y.significand) remainder -= y.significand;
+    remainder <<= 1;
+  }
+  if (remainder >= y.significand) remainder -= y.significand;
+  if (remainder == 0) return sign;
+  // remainder * 2^(y.exponent - kFractionBits), exact in the format.
+  return round_and_pack<F>(sign, y.exponent - F::kFractionBits + F::kTop, remainder);
+}
+
+std::int32_t lround(Single value) {
+  using F = SingleFormat;
+  constexpr std::int32_t kIndefinite = static_cast<std::int32_t>(0x80000000u);
+  if (is_nan<F>(value)) return kIndefinite;
+  if (is_zero<F>(value) || biased_exponent<F>(value) < F::kBias - 1) return 0;  // below 1/2
+  const Unpacked<F> x = unpack<F>(value);
+  if (x.exponent >= 31) return kIndefinite;
+  const bool negative = (value & F::kSign) != 0;
+  // The magnitude with one bit below the point, plus a half, truncated.
+  const int shift = F::kFractionBits - 1 - x.exponent;
+  const std::uint64_t doubled =
+      shift >= 0 ? std::uint64_t{x.significand} >> shift : std::uint64_t{x.significand} << -shift;
+  const std::uint64_t magnitude = (doubled + 1) >> 1;
+  if (magnitude > (negative ? 0x80000000u : 0x7fffffffu)) return kIndefinite;
+  return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(magnitude))
+                  : static_cast<std::int32_t>(magnitude);
+}
+
 }  // namespace last10ca::softfloat

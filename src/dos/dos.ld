@@ -1,0 +1,70 @@
+/* The layout of a DOS program: an MZ executable without relocations in the
+   small model. The code starts the file's image at offset 0 of its segment
+   (CS); data, heap and stack share the next segment (DS = ES = SS), 64 KB,
+   its initialized part next in the file. Offset 0 of each segment holds no
+   object, so no pointer to one is null. The header asks DOS for exactly
+   the memory the two segments take. */
+OUTPUT_FORMAT(binary)
+ENTRY(_start)
+
+SECTIONS
+{
+  .header 0 : AT(0)
+  {
+    SHORT(0x5a4d)                               /* "MZ" */
+    SHORT(__file_size % 512)                    /* bytes in the last page */
+    SHORT((__file_size + 511) / 512)            /* pages of 512 bytes */
+    SHORT(0)                                    /* relocations */
+    SHORT(__header_size / 16)                   /* header paragraphs */
+    SHORT(__extra_paragraphs)                   /* memory past the image */
+    SHORT(__extra_paragraphs)
+    SHORT(__code_paragraphs)                    /* SS, from the image's start */
+    SHORT(__stack_top)                          /* SP */
+    SHORT(0)                                    /* checksum */
+    SHORT(_start)                               /* IP */
+    SHORT(0)                                    /* CS, from the image's start */
+    SHORT(0x1c)                                 /* where relocations would be */
+    SHORT(0)                                    /* overlay */
+    . = ALIGN(32);
+  }
+  __header_size = SIZEOF(.header);
+
+  .text 0 : AT(__header_size)
+  {
+    . = 16;
+    *(.text.start)
+    *(.text .text.*)
+    . = ALIGN(16);
+  }
+  __code_paragraphs = SIZEOF(.text) / 16;
+
+  .data 0 : AT(__header_size + SIZEOF(.text))
+  {
+    . = 16;
+    *(.rodata .rodata.*)
+    *(.data .data.*)
+    __init_array_start = .;
+    KEEP(*(.init_array .init_array.*))
+    __init_array_end = .;
+    . = ALIGN(16);
+  }
+  __file_size = __header_size + SIZEOF(.text) + SIZEOF(.data);
+
+  .bss (NOLOAD) : ALIGN(16)
+  {
+    __bss_start = .;
+    *(.bss .bss.*)
+    *(COMMON)
+    . = ALIGN(2);
+    __bss_end = .;
+  }
+  __heap_start = ALIGN(16);
+  __stack_top = 0xfffe;
+  __extra_paragraphs = 0x1000 - SIZEOF(.data) / 16;
+
+  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.group) }
+
+  ASSERT(__init_array_end == __init_array_start, "a global object has a constructor, which nothing runs")
+  ASSERT(SIZEOF(.text) <= 0x10000, "the code is larger than one 64 KB segment")
+  ASSERT(__bss_end + 0x2000 <= __stack_top, "data and a stack of 8 KB do not fit one 64 KB segment")
+}
