@@ -8,5 +8,6 @@ set(arm_qemu qemu-aarch64)
 set(LAST10CA_DEB_ARCHITECTURE arm64)
 # Static and position-independent: loaded at a random address (ASLR).
 set(arm_static_link -static-pie)
-set(LAST10CA_STATIC_PIE ON)
+# lintian takes the static PIE for a shared library without its prerequisites.
+set(LAST10CA_LINTIAN_OVERRIDES static-pie)
 include(${CMAKE_CURRENT_LIST_DIR}/arm-linux.cmake)

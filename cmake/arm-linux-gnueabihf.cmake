@@ -9,4 +9,6 @@ set(LAST10CA_DEB_ARCHITECTURE armhf)
 # Static, at a fixed address: Debian's armhf C library has no start file
 # for a static position-independent program (rcrt1.o).
 set(arm_static_link -static)
+# lintian reports every statically linked program.
+set(LAST10CA_LINTIAN_OVERRIDES static)
 include(${CMAKE_CURRENT_LIST_DIR}/arm-linux.cmake)
