@@ -103,10 +103,38 @@ TEST(CreditRulesTime, LineTimeIsColumnsTwelveToSixteen) {
   EXPECT_EQ(last10ca::line_time("05-16-1995 ab:05"), 5);
   EXPECT_EQ(last10ca::line_time("05-16-1995 7::30"), 730);
   EXPECT_EQ(last10ca::line_time("short"), 0);
-  EXPECT_TRUE(last10ca::has_clock_digits("05-16-1995 23:55"));
-  EXPECT_EQ(last10ca::clock_digits("05-16-1995 23:55"), 2355);
-  EXPECT_FALSE(last10ca::has_clock_digits("05-16-1995 23:5"));
-  EXPECT_FALSE(last10ca::has_clock_digits("05-16-1995 7::30"));
+  EXPECT_EQ(last10ca::clock_digits_of("05-16-1995 23:55"), 2355);
+  EXPECT_EQ(last10ca::clock_digits_of("05-16-1995 23:5"), -1);
+  EXPECT_EQ(last10ca::clock_digits_of("05-16-1995 7::30"), -1);
+}
+
+// Every pair of bytes at the hours' place and at the minutes', the other
+// two digits: four digits give their value, anything else none; and where
+// the four are digits the value is line_time()'s.
+TEST(CreditRulesTime, ClockDigitsAreToldOfEveryPairOfBytes) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const bool digits = first >= '0' && first <= '9' && second >= '0' && second <= '9';
+      const int pair = (first - '0') * 10 + (second - '0');
+      std::string line = "05-16-1995 12:34:56 joe up";
+      line[11] = static_cast<char>(first);
+      line[12] = static_cast<char>(second);
+      ASSERT_EQ(last10ca::clock_digits_of(line), digits ? pair * 100 + 34 : -1)
+          << first << " " << second;
+      line = "05-16-1995 12:34:56 joe up";
+      line[14] = static_cast<char>(first);
+      line[15] = static_cast<char>(second);
+      ASSERT_EQ(last10ca::clock_digits_of(line), digits ? 1200 + pair : -1)
+          << first << " " << second;
+    }
+  }
+  for (const char* line : {"05-16-1995 00:00", "05-16-1995 09:59", "05-16-1995 99:99 x",
+                           "05-16-1995 12:3/", "05-16-1995 1:230", "05-16-1995 \xff\xff:00"}) {
+    const int time = last10ca::clock_digits_of(line);
+    if (time >= 0) {
+      EXPECT_EQ(static_cast<float>(time), last10ca::line_time(line)) << line;
+    }
+  }
 }
 
 TEST(CreditRulesTime, CallWindowHoldsItsEnds) {

@@ -2,7 +2,7 @@
 // the working state owns and the platform's name resolution fills.
 #pragma once
 
-#include <map>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -16,10 +16,21 @@ namespace last10ca {
 // end and passes it to every call that resolves a name; a new one knows
 // nothing yet. Windows matches names itself and keeps nothing in it.
 struct Names {
-  std::map<std::string, std::string> directories;            // DOS directory -> host directory
-  std::map<std::string, std::vector<std::string>> listings;  // host directory -> its entries
-  std::vector<std::string> home_components;                  // as the home directory text has them
-  std::vector<std::string> home_spelling;                    // as pcexpress gave them
+  // A run knows a few directories: each is looked up by going through them.
+  // The listings stay where they are as more are added (a deque), since
+  // their users keep them.
+  struct Directory {
+    std::string dos;   // the DOS directory
+    std::string host;  // its host directory
+  };
+  struct DirectoryListing {
+    std::string directory;  // a host directory
+    std::vector<std::string> entries;
+  };
+  std::vector<Directory> directories;
+  std::deque<DirectoryListing> listings;
+  std::vector<std::string> home_components;  // as the home directory text has them
+  std::vector<std::string> home_spelling;    // as pcexpress gave them
   bool home_is_absolute = false;
 };
 

@@ -1,6 +1,6 @@
 // The turn that runs in one current directory take, the clock's date and the
 // console's lines.
-#include <cstdio>
+#include <string>
 
 #include "core/error.h"
 #include "platform/handles.h"
@@ -25,6 +25,12 @@ void write_lines(system::Handle handle, std::string_view text) {
     }
   }
   write_all(handle, lines);
+}
+
+// At least `width` digits, zeros in front.
+std::string zero_padded(int value, std::size_t width) {
+  std::string digits = std::to_string(value);
+  return digits.size() < width ? std::string(width - digits.size(), '0') + digits : digits;
 }
 
 }  // namespace
@@ -60,9 +66,7 @@ std::string todays_date() {
   int day = 0;
   int year = 0;
   system::local_date(month, day, year);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
-  return text;
+  return zero_padded(month, 2) + "-" + zero_padded(day, 2) + "-" + zero_padded(year, 4);
 }
 
 void report_error(std::string_view line) {

@@ -86,6 +86,22 @@ const std::string* spelling_from_pcexpress(const Names& names,
   return &names.home_spelling[index];
 }
 
+// What the run has learnt of a DOS directory, or of a host directory's
+// entries; null where nothing yet.
+const std::string* known_host_directory(const Names& names, const std::string& dos_directory) {
+  for (const Names::Directory& known : names.directories) {
+    if (known.dos == dos_directory) return &known.host;
+  }
+  return nullptr;
+}
+
+Listing* known_listing(Names& names, const std::string& directory) {
+  for (Names::DirectoryListing& known : names.listings) {
+    if (known.directory == directory) return &known.entries;
+  }
+  return nullptr;
+}
+
 // The host directory of the first `count` components of a DOS name, each
 // remembered under the DOS text that leads to it.
 std::string host_directory(Names& names, const std::vector<std::string>& components,
@@ -94,14 +110,13 @@ std::string host_directory(Names& names, const std::vector<std::string>& compone
   std::string dos_directory = directory;
   for (std::size_t i = 0; i < count; ++i) {
     dos_directory += components[i] + "/";
-    auto found = names.directories.find(dos_directory);
-    if (found != names.directories.end()) {
-      directory = found->second;
+    if (const std::string* known = known_host_directory(names, dos_directory)) {
+      directory = *known;
       continue;
     }
     const std::string* spelling = spelling_from_pcexpress(names, components, i, absolute);
     directory += host_component(names, directory, components[i], spelling, dos_name) + "/";
-    names.directories.emplace(dos_directory, directory);
+    names.directories.push_back({dos_directory, directory});
   }
   return directory;
 }
@@ -118,12 +133,12 @@ std::string directory_part(const std::string& path) {
 }  // namespace system
 
 const Listing* readable_listing(Names& names, const std::string& directory) {
-  auto found = names.listings.find(directory);
-  if (found != names.listings.end()) return &found->second;
+  if (Listing* known = known_listing(names, directory)) return known;
   system::Error error = 0;
   Listing entries = system::entries_of(directory, error);
   if (error != 0) return nullptr;
-  return &names.listings.emplace(directory, std::move(entries)).first->second;
+  return &names.listings.emplace_back(Names::DirectoryListing{directory, std::move(entries)})
+              .entries;
 }
 
 const Listing& listing_of(Names& names, const std::string& directory, const std::string& subject) {
@@ -132,17 +147,17 @@ const Listing& listing_of(Names& names, const std::string& directory, const std:
 }
 
 void note_new_entry(Names& names, const std::string& path) {
-  auto found = names.listings.find(system::directory_part(path));
-  if (found == names.listings.end()) return;
-  Listing& entries = found->second;
+  Listing* known = known_listing(names, system::directory_part(path));
+  if (known == nullptr) return;
+  Listing& entries = *known;
   const std::string name = name_in_directory(path);
   if (std::find(entries.begin(), entries.end(), name) == entries.end()) entries.push_back(name);
 }
 
 void note_deleted_entry(Names& names, const std::string& path) {
-  auto found = names.listings.find(system::directory_part(path));
-  if (found == names.listings.end()) return;
-  Listing& entries = found->second;
+  Listing* known = known_listing(names, system::directory_part(path));
+  if (known == nullptr) return;
+  Listing& entries = *known;
   entries.erase(std::remove(entries.begin(), entries.end(), name_in_directory(path)),
                 entries.end());
 }

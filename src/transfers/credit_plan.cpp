@@ -7,22 +7,6 @@ namespace last10ca {
 
 namespace {
 
-// Built once for the process: every plan looks it up alike.
-const std::vector<std::uint16_t>& digit_pairs() {
-  static const std::vector<std::uint16_t> table = [] {
-    std::vector<std::uint16_t> pairs(std::size_t{1} << 16, kNotTwoDigits);
-    for (int tens = 0; tens < 10; ++tens) {
-      for (int ones = 0; ones < 10; ++ones) {
-        const std::array<char, 2> digits{static_cast<char>('0' + tens),
-                                         static_cast<char>('0' + ones)};
-        pairs[byte_pair(digits.data())] = static_cast<std::uint16_t>(tens * 10 + ones);
-      }
-    }
-    return pairs;
-  }();
-  return table;
-}
-
 // Each distinct name once, with the names that each slot looks for.
 void plan_search(CreditPlan& plan) {
   std::vector<std::string> names;
@@ -101,7 +85,6 @@ CreditPlan credit_plan(const WorkingState& state, SimdPath path, int dense_lines
   plan.path = path;
   plan.dense_lines = dense_lines;
   plan.names = credit_names(state);
-  plan.digit_pairs = digit_pairs().data();
   plan_search(plan);
   plan_times(plan);
   return plan;

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,16 +60,28 @@ float line_time(std::string_view line);
 
 // Well-formed times of day as hh:mm give hour * 100 + minute, below this.
 inline constexpr int kClockTimes = 10000;
-// Whether columns 12, 13, 15 and 16 of the line are digits; then
-// clock_digits() gives the same value as line_time().
-inline bool has_clock_digits(std::string_view line) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return line.size() >= 16 && digit(line[11]) && digit(line[12]) && digit(line[14]) &&
-         digit(line[15]);
-}
-inline int clock_digits(std::string_view line) {
-  const auto two_digits = [](char tens, char ones) { return (tens - '0') * 10 + (ones - '0'); };
-  return two_digits(line[11], line[12]) * 100 + two_digits(line[14], line[15]);
+
+// hour * 100 + minute where columns 12, 13, 15 and 16 of the line are
+// digits (the same value as line_time()), else -1. The four bytes are
+// tested at once, for the walk line by line: each less '0' must be at most
+// 9, and a byte below '0' sets the top bit of its difference, one above '9'
+// that of the difference plus 0x76.
+inline int clock_digits_of(std::string_view line) {
+  if (line.size() < 16) return -1;
+  std::uint16_t hours = 0;
+  std::uint16_t minutes = 0;
+  std::memcpy(&hours, line.data() + 11, sizeof hours);
+  std::memcpy(&minutes, line.data() + 14, sizeof minutes);
+  std::uint32_t digits = hours | std::uint32_t{minutes} << 16;  // the first byte lowest
+  if constexpr (std::endian::native == std::endian::big) {
+    digits = (digits & 0xff00ff00) >> 8 | (digits & 0x00ff00ff) << 8;
+  }
+  const std::uint32_t less_zeros = digits - 0x30303030;
+  if ((((less_zeros + 0x76767676) | less_zeros) & 0x80808080) != 0) return -1;
+  // Tens times ten plus ones, for the hours in the low half and the minutes
+  // in the high.
+  const std::uint32_t pairs = (less_zeros * 10 + (less_zeros >> 8)) & 0x00ff00ff;
+  return static_cast<int>((pairs & 0xff) * 100 + (pairs >> 16));
 }
 
 // A row's call: its time on and time off as clock values, with 2400 added

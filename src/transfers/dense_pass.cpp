@@ -22,9 +22,9 @@ SlotSet walk_line(LogScan& scan, std::string_view lines, std::size_t start, std:
                   SlotSet open_slots, std::uint64_t offset) {
   const CreditPlan& plan = scan.plan;
   const std::string_view line = lines.substr(start, end - start);
-  if (!has_clock_digits(line) ||
-      find_last_name(plan.searches_at_time[plan.search_at_time[clock_digits(line)]], line) !=
-          std::string_view::npos) {
+  const int time = clock_digits_of(line);
+  if (time < 0 || find_last_name(plan.searches_at_time[plan.search_at_time[time]], line) !=
+                      std::string_view::npos) {
     return credit_line_at(scan, lines, start, open_slots, offset);
   }
   return 0;
@@ -46,7 +46,6 @@ struct LineBatch {
 
 // What the walk looks up for each line's time.
 struct TimeTables {
-  const std::uint16_t* digit_pairs;  // see clock_value()
   const std::uint8_t* search_at_time;
   const SlotSet* slots_of_search;
   const FewNames* few_at;  // by search
@@ -64,7 +63,7 @@ struct TimeTables {
   std::size_t picked = 0;
   for (std::size_t i = 0, from = start; i < count; from = batch.ends[i] + std::size_t{1}, ++i) {
     const std::string_view line(text + from, batch.ends[i] - from);
-    const int time = clock_value(t.digit_pairs, line);
+    const int time = clock_digits_of(line);
     const bool timed = time >= 0;
     const std::uint8_t search = t.search_at_time[timed ? time : 0];
     batch.starts[picked] = static_cast<std::uint32_t>(from);
@@ -98,8 +97,7 @@ SlotSet credit_every_line(LogScan& scan, std::string_view lines, std::uint64_t o
   const CreditPlan& plan = scan.plan;
   std::vector<FewNames> few(plan.searches_at_time.size());
   for (std::size_t i = 0; i < few.size(); ++i) few[i] = few_names(plan.searches_at_time[i]);
-  const TimeTables tables{plan.digit_pairs, plan.search_at_time.data(), plan.slots_of_search.data(),
-                          few.data()};
+  const TimeTables tables{plan.search_at_time.data(), plan.slots_of_search.data(), few.data()};
   LineBatch batch;
   SlotSet credited = 0;
   std::size_t start = 0;

@@ -21,8 +21,9 @@ namespace {
 bool outside_open_calls(const CreditPlan& plan, std::string_view lines, std::size_t start,
                         std::size_t name_at, SlotSet open_slots) {
   // The name follows the time's place, so no line end comes before it.
-  return name_at >= start + 16 && has_clock_digits(lines.substr(start)) &&
-         (plan.slots_at_time[clock_digits(lines.substr(start))] & open_slots) == 0;
+  if (name_at < start + 16) return false;
+  const int time = clock_digits_of(lines.substr(start));
+  return time >= 0 && (plan.slots_at_time[time] & open_slots) == 0;
 }
 
 // How many places of handles the search finds at a time: on a board where
