@@ -379,13 +379,24 @@ TEST(SoftFloatDouble, IntegersOfValuesAsTheProcessor) {
   expect_integers_of_values_as_the_processor<double>();
 }
 
-// The C library's functions of the same names on the same values: edge
-// values, whole numbers and halves, and random ones.
+// lroundf's result by its definition: the whole part, and one more away
+// from zero where what is left is at least a half (both exact in single
+// precision). Not the C library's: MinGW's gives 1 for 0.49999997.
+long nearest_halves_away(float value) {
+  const float whole = std::trunc(value);
+  const float rest = std::fabs(value - whole);
+  const long away = rest >= 0.5f ? (value < 0 ? -1 : 1) : 0;
+  return static_cast<long>(whole) + away;
+}
+
+// The C library's floorf and fmodf on the same values, and lroundf by its
+// definition: edge values, whole numbers and halves, and random ones.
 TEST(SoftFloatSingle, FloorFmodAndLroundAsTheLibrary) {
   std::vector<std::uint32_t> values = edge_values<float>();
-  for (float value : {0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f, 1e-40f,
-                      -1e-40f, 8388607.5f, -8388607.5f, 8388608.0f, 2147483520.0f, -2147483648.0f,
-                      59.0f, 2359.0f, 100.0f, 3.0f, 7.0f}) {
+  for (float value :
+       {0.5f,           -0.5f,  1.5f,    -1.5f,      2.5f,        -2.5f,      0.49999997f,
+        -0.49999997f,   1e-40f, -1e-40f, 8388607.5f, -8388607.5f, 8388608.0f, 2147483520.0f,
+        -2147483648.0f, 59.0f,  2359.0f, 100.0f,     3.0f,        7.0f}) {
     values.push_back(bits_of(value));
   }
   std::mt19937_64 random(99);
@@ -403,9 +414,10 @@ TEST(SoftFloatSingle, FloorFmodAndLroundAsTheLibrary) {
       EXPECT_TRUE(is_nan_bits<float>(sf::floor(bits)));
     }
     if (std::fabs(value) < 2147483520.0f) {
-      EXPECT_EQ(sf::lround(bits), std::lround(value)) << hex<float>(bits);
+      EXPECT_EQ(sf::lround(bits), nearest_halves_away(value)) << hex<float>(bits);
     }
-    for (float divisor : {2.0f, 100.0f, 60.0f, -3.0f, 0.1f, 1e-38f, value_of<float>(bits ^ 0x5a5a5a)}) {
+    for (float divisor :
+         {2.0f, 100.0f, 60.0f, -3.0f, 0.1f, 1e-38f, value_of<float>(bits ^ 0x5a5a5a)}) {
       const float expected = std::fmod(value, divisor);
       const std::uint32_t got = sf::fmod(bits, bits_of(divisor));
       if (expected == expected) {
