@@ -220,22 +220,14 @@ TEST(DebianPackage, HoldsTheInstalledFilesUnderUsrWithTheProjectsVersion) {
   EXPECT_EQ(read_bytes(current / "LAST10CA.ANS"), bulletin_of_the_build_tree());
 }
 
-// Every package is made from a Release build, which carries Debian's
-// hardening. In the packaged (stripped) program: a relocation table that is
-// read-only and bound at start (relro, now), and a position-independent
-// image loaded at a random address, except on armhf, whose static build
-// cannot be one (Debian's armhf C library has no rcrt1.o) and so has no
-// relocations to bind either. In the build
-// tree's unstripped program: the stack protector's check and fortified
-// library calls (__*_chk), which only code built with those flags calls.
 // The package of a Release build carries Debian's hardening. In the
 // packaged (stripped) program: a relocation table that is read-only and
 // bound at start (relro, now), and a position-independent image loaded at a
 // random address, except on armhf, whose static build cannot be one
 // (Debian's armhf C library has no rcrt1.o) and so has no relocations to
 // bind either. In the build tree's unstripped program: the stack protector's
-// check and fortified library calls (__*_chk), which only code built with
-// those flags calls.
+// check, which only code built with that flag calls; and the fortification
+// among the program's compile flags.
 TEST(DebianPackage, ProgramIsHardened) {
   if (run_shell("command -v dpkg-deb && command -v readelf").exit_code != 0) {
     GTEST_SKIP() << "dpkg-deb (dpkg) or readelf (binutils) is not installed";
@@ -269,8 +261,12 @@ TEST(DebianPackage, ProgramIsHardened) {
   const std::string built = shell_quote((build.tree / "src/last10ca").string());
   RunResult all_symbols = run_shell("readelf -sW " + built);
   EXPECT_NE(all_symbols.output.find(" __stack_chk_fail"), std::string::npos);
-  RunResult fortified = run_shell("readelf -sW " + built + " | grep -E ' __[a-z_]+_chk(@|$)'");
-  EXPECT_EQ(fortified.exit_code, 0) << "no fortified library call";
+  // The program's own code makes no call that the C library could check
+  // (no printf-like call, no copy of an unknown size): the fortification is
+  // in the flags its code is compiled with.
+  EXPECT_NE(
+      read_bytes(build.tree / "src/CMakeFiles/last10ca.dir/flags.make").find("-D_FORTIFY_SOURCE="),
+      std::string::npos);
 }
 
 // cpack makes no package of a build of another type than Release, and says
