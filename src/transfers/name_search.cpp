@@ -48,6 +48,7 @@ std::size_t find_line_start_portable(const LineStartSearch& search, const char* 
 // Byte by byte, looking at each line closely costs no more than a test.
 const SearchKernels kPortableKernels{
     [](const NameSearch& search, const char* text, std::size_t size, FoundPlaces& found) {
+      if (search.shortest >= 2) return find_last_names_by_pairs(search, text, size, found);
       note_names_portable(search, text, size, 0, size, found);
       return found.count;
     },
@@ -213,8 +214,34 @@ NameSearch name_search(const std::vector<std::string>& names, SimdPath path) {
   return search;
 }
 
+namespace {
+
+// The portable path's pairs of the active names (NameSearch::pairs).
+void fill_pairs(NameSearch& search) {
+  search.shortest = 0;
+  for (std::size_t i = 0; i < search.names.size(); ++i) {
+    const std::size_t length = search.names[i].size();
+    if ((search.active & (NameSet{1} << i)) != 0 &&
+        (search.shortest == 0 || length < search.shortest)) {
+      search.shortest = length;
+    }
+  }
+  std::fill(std::begin(search.pairs), std::end(search.pairs), std::uint8_t{0});
+  for (std::size_t i = 0; i < search.names.size(); ++i) {
+    if ((search.active & (NameSet{1} << i)) == 0) continue;
+    const auto* name = reinterpret_cast<const unsigned char*>(search.names[i].data());
+    for (std::size_t offset = 0; offset + 1 < search.shortest; ++offset) {
+      const std::size_t bit = kernels::pair_bit(name + offset);
+      search.pairs[bit / 8] = static_cast<std::uint8_t>(search.pairs[bit / 8] | 1u << (bit % 8));
+    }
+  }
+}
+
+}  // namespace
+
 void look_for(NameSearch& search, NameSet names) {
   search.active = names;
+  if (search.path == SimdPath::portable) fill_pairs(search);
   search.bytes_under_80 = true;
   for (NameSearch::Nibbles& nibbles : search.nibbles) nibbles = {};
   for (std::size_t i = 0; i < search.names.size(); ++i) {

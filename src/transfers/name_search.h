@@ -74,6 +74,15 @@ struct NameSearch {
   };
   Prefix prefixes[kMostNames]{};
   NameSet active = 0;  // the names looked for now
+  // The portable path's test of places: a bit for each pair of bytes (bit
+  // 5 of each ignored, hashed) that an active name has at an offset below
+  // shortest - 1. A name that starts at a place has such a pair at that
+  // place and at each of the next shortest - 2, so of every shortest - 1
+  // pairs of the text one is looked up: where its bit is clear, no name
+  // starts at any place whose pairs it is among.
+  static constexpr std::size_t kPairBits = 4096;
+  std::uint8_t pairs[kPairBits / 8]{};
+  std::size_t shortest = 0;  // the shortest active name's length
   // No active name has a byte of 0x80 or more among its first three, and
   // none is shorter than three (which would let any byte follow it).
   bool bytes_under_80 = false;

@@ -103,6 +103,52 @@ inline bool note_names_portable(const NameSearch& search, const char* text, std:
   return false;
 }
 
+// The bit of NameSearch::pairs for the two bytes at `bytes`, each with bit
+// 5 set, mixed into the table's size.
+inline std::size_t pair_bit(const unsigned char* bytes) {
+  std::uint16_t pair = 0;
+  __builtin_memcpy(&pair, bytes, sizeof pair);
+  const unsigned folded = pair | 0x2020u;
+  return (folded ^ (folded >> 4)) & (NameSearch::kPairBits - 1);
+}
+
+inline bool pair_may_begin_names(const NameSearch& search, const unsigned char* bytes) {
+  const std::size_t bit = pair_bit(bytes);
+  return (search.pairs[bit / 8] >> (bit % 8) & 1u) != 0;
+}
+
+// The places from `pair` down to `lowest` where an active name starts go to
+// `found` until it is full; whether it is.
+inline bool note_names_down_to(const NameSearch& search, const char* text, std::size_t size,
+                               std::size_t pair, std::size_t lowest, FoundPlaces& found) {
+  for (std::size_t place = pair + 1; place > lowest;) {
+    --place;
+    if (some_name_at(search, text, size, place) && note_place(found, place)) return true;
+  }
+  return false;
+}
+
+// The places in the text where an active name starts, last first, go to
+// `found` until it is full; how many there are. Every shortest - 1 places
+// from the end one pair of bytes is looked up, and where its bit is set the
+// places it may belong to are looked at closely: tests a few bytes apart,
+// none of which waits for another. For names of two bytes and more.
+inline std::size_t find_last_names_by_pairs(const NameSearch& search, const char* text,
+                                            std::size_t size, FoundPlaces& found) {
+  const std::size_t stride = search.shortest - 1;
+  if (size < search.shortest) return found.count;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
+  for (std::size_t pair = size - search.shortest;; pair -= stride) {
+    const std::size_t lowest = pair >= stride - 1 ? pair - (stride - 1) : 0;
+    if (pair_may_begin_names(search, bytes + pair) &&
+        note_names_down_to(search, text, size, pair, lowest, found)) {
+      return found.count;
+    }
+    if (pair < stride) break;
+  }
+  return found.count;
+}
+
 // The LFs in [from, size), at most `most`, written to `ends` in order; how
 // many there are.
 inline std::size_t find_line_ends_portable(const char* text, std::size_t size, std::size_t from,
