@@ -24,15 +24,13 @@ fail() {
 }
 
 # dos_run DRIVE COMMANDS...: runs the DOS command lines on a C: drive of the
-# host directory DRIVE, in DOSBox at full speed, bounded to five minutes.
+# host directory DRIVE, in DOSBox (tests/dos/dosbox.conf), bounded to five
+# minutes.
 dos_run() {
   local drive=$1
   shift
   {
-    printf '[sdl]\nfullscreen=false\noutput=surface\n[dosbox]\nmachine=svga_s3\nmemsize=4\n'
-    printf '[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n'
-    printf '[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n[midi]\nmpu401=none\n'
-    printf '[sblaster]\nsbtype=none\n[gus]\ngus=false\n[serial]\nserial1=disabled\nserial2=disabled\n'
+    cat "$top/tests/dos/dosbox.conf"
     printf '[autoexec]\n@echo off\nmount c "%s"\nc:\n' "$drive"
     printf '%s\n' "$@" exit
   } >"$work/dosbox.conf"

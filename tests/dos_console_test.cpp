@@ -115,18 +115,11 @@ DosScreen shown_on_dos_console(const std::string& bulletin) {
     ADD_FAILURE() << "cannot assemble " << SCREEN_DUMP_SOURCE;
     return screen;
   }
-  // No sound, no serial ports, full speed; the autoexec lines run with
+  // The machine of tests/dos/dosbox.conf; the autoexec lines run with
   // echo off, so nothing but the bulletin reaches the screen after "\e[2J".
-  write_bytes(outside / "dosbox.conf",
-              "[sdl]\nfullscreen=false\noutput=surface\n"
-              "[dosbox]\nmachine=svga_s3\nmemsize=4\n"
-              "[cpu]\ncore=normal\ncycles=max\n"
-              "[mixer]\nnosound=true\n"
-              "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
-              "[midi]\nmpu401=none\n[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
-              "[serial]\nserial1=disabled\nserial2=disabled\n"
-              "[autoexec]\n@echo off\nmount c \"" +
-                  drive.str() + "\"\nc:\ntype LAST10CA.ANS\nSCREEN\nexit\n");
+  write_bytes(outside / "dosbox.conf", read_bytes(DOSBOX_MACHINE) +
+                                           "[autoexec]\n@echo off\nmount c \"" + drive.str() +
+                                           "\"\nc:\ntype LAST10CA.ANS\nSCREEN\nexit\n");
   // Headless, and bounded: a DOSBox that hangs is ended after a minute.
   std::string command = "cd " + shell_quote(outside.str()) +
                         " && HOME=" + shell_quote(outside.str()) +
