@@ -22,8 +22,18 @@ struct RunError {
   std::string cause;    // why, in plain words, where the program knows it
 };
 
+#if !defined(__cpp_exceptions)
+// Where nothing unwinds (the DOS build), the entry point ends the run
+// itself: it reports the error, undoes what the run had begun and exits.
+[[noreturn]] void end_run(const RunError& error);
+#endif
+
 [[noreturn]] inline void fail(const char* name, std::string subject, std::string cause = "") {
+#if defined(__cpp_exceptions)
   throw RunError{name, std::move(subject), std::move(cause)};
+#else
+  end_run(RunError{name, std::move(subject), std::move(cause)});
+#endif
 }
 
 // The error as its one line shows it: the name, what it concerned, and the

@@ -20,6 +20,9 @@ _start:
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
-        calll   dos_main
+        calll   dos_take_arguments  // argc and argv from the command line
+        movl    dos_argc, %eax          // main(argc, argv), as -mregparm=3 passes them
+        movl    $dos_argv, %edx
+        calll   main
         movb    $0x4c, %ah              // end the program, AL the exit code
         int     $0x21

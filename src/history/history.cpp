@@ -86,6 +86,10 @@ void append_totals(std::string& text, const DailyTotals& totals) {
 
 }  // namespace
 
+void finish_interrupted_save(WorkingState& state) {
+  platform::finish_interrupted_replace(state.names, history_file_name(state));
+}
+
 HistoryLoad load_history(WorkingState& state) {
   const std::string name = history_file_name(state);
   HistoryLoad found;

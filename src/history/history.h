@@ -43,6 +43,9 @@ struct HistoryLoad {
 // Sets the resume lines, yesterday's date and yesterday's totals; rolls the
 // day over when the stored date is not today's.
 HistoryLoad load_history(WorkingState& state);
+// A save that a reset cut part way (DOS) is finished, before the file is
+// read, so that its new bytes are not lost.
+void finish_interrupted_save(WorkingState& state);
 
 // Replaces the file with the state's resume lines and totals.
 void save_history(const WorkingState& state);

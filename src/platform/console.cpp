@@ -75,6 +75,14 @@ void report_error(std::string_view line) {
   write_lines(system::standard_error(), text);
 }
 
+#if !defined(__cpp_exceptions)
+void end_failed_run(std::string_view line) {
+  system::remove_what_a_failed_run_leaves();
+  report_error(line);
+  system::end_program(1);
+}
+#endif
+
 void report_text(std::string_view text) {
   write_lines(system::standard_error(), text);
 }

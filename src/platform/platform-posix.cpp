@@ -28,6 +28,7 @@ namespace last10ca::platform::system {
 
 const bool kNamesHaveCase = true;
 const char* const kSeparators = "/";
+const bool kRenamesOpenFiles = true;
 
 namespace {
 
@@ -171,6 +172,7 @@ Status status_at(const std::string& path, bool follow_links, Error& error) {
   status.read_only = (info.st_mode & 0222) == 0;
   status.mode = info.st_mode & 0777;
   status.group = info.st_gid;
+  status.size = static_cast<std::uint64_t>(info.st_size);
   return status;
 }
 
@@ -346,6 +348,11 @@ Error flush(Handle handle) {
 
 Error rename_over(const std::string& from, const std::string& to) {
   return TEMP_FAILURE_RETRY(rename(from.c_str(), to.c_str())) == 0 ? 0 : last_error();
+}
+
+// A rename is one step.
+Error finish_interrupted_replace(const std::string&) {
+  return 0;
 }
 
 void flush_directory_of(const std::string& path) {

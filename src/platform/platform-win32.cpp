@@ -28,6 +28,7 @@ namespace last10ca::platform::system {
 const bool kNamesHaveCase = false;
 // "\\", "/" and a drive colon.
 const char* const kSeparators = "\\/:";
+const bool kRenamesOpenFiles = true;
 
 namespace {
 
@@ -68,10 +69,6 @@ Handle stored(HANDLE handle) {
 Handle checked(HANDLE handle, Error& error) {
   if (handle == INVALID_HANDLE_VALUE) error = GetLastError();
   return stored(handle);
-}
-
-DWORD attributes_of(const std::string& name) {
-  return GetFileAttributesW(wide_name(name).c_str());
 }
 
 bool is_hex_digit(char c) {
@@ -176,13 +173,15 @@ bool means_held_open(Error error) {
 
 // Windows follows no link here: the attributes are those of the name itself.
 Status status_at(const std::string& path, bool, Error& error) {
-  const DWORD attributes = attributes_of(path);
+  WIN32_FILE_ATTRIBUTE_DATA found{};
   Status status;
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  if (!GetFileAttributesExW(wide_name(path).c_str(), GetFileExInfoStandard, &found)) {
     if (!means_missing(GetLastError())) error = GetLastError();
     return status;
   }
+  const DWORD attributes = found.dwFileAttributes;
   status.exists = true;
+  status.size = std::uint64_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow;
   status.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   status.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   status.regular = !status.directory && !status.link;
@@ -361,6 +360,11 @@ Error rename_over(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? 0
              : GetLastError();
+}
+
+// A rename is one step.
+Error finish_interrupted_replace(const std::string&) {
+  return 0;
 }
 
 // MOVEFILE_WRITE_THROUGH has done it.

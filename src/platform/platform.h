@@ -86,6 +86,10 @@ FilePresence file_presence(Names& names, const std::string& dos_name);
 // mode of a new file. A regular file's permission bits (never setuid, setgid
 // or sticky) and, where the runner may set it, its group carry over.
 void replace_file(Names& names, const std::string& dos_name, std::string_view bytes);
+// Where a replace takes more than one step (DOS), one that a reset cut is
+// finished: the new file, written whole, takes the name. replace_file does
+// it first; a run does it before it reads a file that it replaces.
+void finish_interrupted_replace(Names& names, const std::string& dos_name);
 
 // A file of the program's own in the current directory that lives for one
 // step only: the batch file of the home directory lookup. Its name is taken
@@ -235,6 +239,12 @@ std::string todays_date();
 
 // One line on standard error.
 void report_error(std::string_view line);
+#if !defined(__cpp_exceptions)
+// Where nothing unwinds (DOS), a run that fails ends here: the line on
+// standard error, its scratch file removed (its other files are closed by
+// the system), exit code 1.
+[[noreturn]] void end_failed_run(std::string_view line);
+#endif
 // Text on standard error; each "\n" ends a line as the system ends lines.
 void report_text(std::string_view text);
 

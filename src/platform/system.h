@@ -29,6 +29,9 @@ using Error = unsigned long;
 extern const bool kNamesHaveCase;
 // What ends the directory part of a host name.
 extern const char* const kSeparators;
+// Whether an open file may be renamed (POSIX, Windows), or must be closed
+// first (DOS, where SHARE refuses it).
+extern const bool kRenamesOpenFiles;
 
 // --- errors -----------------------------------------------------------------
 
@@ -54,6 +57,7 @@ struct Status {
   bool hidden = false;     // hidden or system attribute
   std::uint32_t mode = 0;  // permission bits (POSIX)
   std::uint32_t group = 0;
+  std::uint64_t size = 0;  // of a file, in bytes
 };
 
 // What stands at `path`, links not followed unless `follow_links`; `error`
@@ -114,8 +118,13 @@ void remove_if_abandoned(const std::string& path);
 Error take_over_attributes(Handle handle, const Status& old);
 // The bytes reach the disk before the rename that makes them the file.
 Error flush(Handle handle);
-// One rename that replaces whatever stands at `to`.
+// One rename that replaces whatever stands at `to`. Where the system renames
+// no file over another (DOS), it takes more than one step; made again after
+// a failure it goes on where it stopped.
 Error rename_over(const std::string& from, const std::string& to);
+// A replace of `path` that a reset cut between those steps is finished: the
+// new file, whole, takes the name. Nothing where a rename is one step.
+Error finish_interrupted_replace(const std::string& path);
 // After the rename: its own entry reaches the disk too. Failures are
 // passed over, as the new file is in place.
 void flush_directory_of(const std::string& path);
@@ -131,6 +140,14 @@ Error remove_if_still_named(Handle handle, const std::string& name);
 // Closes the scratch file; where the system deletes it with its last
 // handle, that is its removal.
 Error close_scratch(Handle& handle, const std::string& name);
+
+#if !defined(__cpp_exceptions)
+// Where nothing unwinds (DOS): removes the scratch file that a run ending
+// in a failure leaves, as its owner's end would elsewhere.
+void remove_what_a_failed_run_leaves();
+// Ends the program with the exit code; every open file is closed.
+[[noreturn]] void end_program(int code);
+#endif
 
 // --- the turn in the current directory --------------------------------------
 

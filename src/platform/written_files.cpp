@@ -101,6 +101,16 @@ void refuse_closed_directory(const std::string& directory, const std::string& do
                          : "the directory " + directory + " cannot be written");
 }
 
+// Whether the temporary file holds every byte written: a disk that filled
+// up may have taken fewer without a word (DOS, DOSBox). A closed file's
+// length is its directory entry's.
+bool written_whole(system::Handle file, const std::string& temporary, std::size_t size,
+                   const std::string& dos_name) {
+  if (file == system::kNoHandle) return status_of(temporary, dos_name, false).size == size;
+  system::Error error = 0;
+  return system::length_of(file, error) == size && error == 0;
+}
+
 }  // namespace
 
 ScratchFile::~ScratchFile() {
@@ -108,6 +118,7 @@ ScratchFile::~ScratchFile() {
 }
 
 void replace_file(Names& names, const std::string& dos_name, std::string_view bytes) {
+  finish_interrupted_replace(names, dos_name);
   const std::string path = host_path(names, dos_name);
   const system::Status old = status_of(path, dos_name, false);
   refuse_if_read_only(old, dos_name);
@@ -124,14 +135,24 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
   if (error == 0) error = write_all(file, bytes);
   // The new bytes reach the disk before the rename makes them the file.
   if (error == 0) error = system::flush(file);
-  // Renamed while still open, so that it stays marked as held until it is
-  // in place.
-  if (error == 0) error = rename_when_let_go(temporary, path);
-  if (error != 0) system::remove(temporary);
+  // Renamed while still open where the system allows it, so that it stays
+  // marked as held until it is in place.
+  if (!system::kRenamesOpenFiles) system::close(file);
+  const bool whole = error == 0 && written_whole(file, temporary, bytes.size(), dos_name);
+  if (whole) error = rename_when_let_go(temporary, path);
+  if (!whole || error != 0) system::remove(temporary);
   system::close(file);
+  if (!whole && error == 0) fail(kDiskFull, dos_name, "the new file came out short");
   if (error != 0) system::fail_with(error, path, dos_name);
   note_new_entry(names, path);
   system::flush_directory_of(path);
+}
+
+void finish_interrupted_replace(Names& names, const std::string& dos_name) {
+  const std::string path = host_path(names, dos_name);
+  if (const system::Error error = system::finish_interrupted_replace(path)) {
+    system::fail_with(error, path, dos_name);
+  }
 }
 
 void check_replace_allowed(Names& names, const std::string& dos_name) {

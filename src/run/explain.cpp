@@ -279,6 +279,7 @@ std::string visible(std::string_view text) {
   return shown + "\"";
 }
 
+#if defined(__cpp_exceptions)
 void explain_run(WorkingState& state, std::string& report) {
   using explaining::tell_findings;
   StepFindings found;
@@ -290,5 +291,32 @@ void explain_run(WorkingState& state, std::string& report) {
   }
   tell_findings(state, found, report);
 }
+#else
+namespace {
+// The explaining run under way, for a failure that ends it where it
+// happens.
+WorkingState* explained_state = nullptr;
+StepFindings* explained_findings = nullptr;
+}  // namespace
+
+void explain_run(WorkingState& state, std::string& report) {
+  StepFindings found;
+  explained_state = &state;
+  explained_findings = &found;
+  run_steps(state, RunKind::explaining, found);
+  explained_state = nullptr;
+  explaining::tell_findings(state, found, report);
+}
+
+std::string explained_so_far() {
+  std::string report;
+  if (explained_state != nullptr) {
+    WorkingState& state = *explained_state;
+    explained_state = nullptr;
+    explaining::tell_findings(state, *explained_findings, report);
+  }
+  return report;
+}
+#endif
 
 }  // namespace last10ca

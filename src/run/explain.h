@@ -15,6 +15,12 @@ namespace last10ca {
 // leaves what was found up to it; throws RunError as the run would.
 void explain_run(WorkingState& state, std::string& report);
 
+#if !defined(__cpp_exceptions)
+// Where nothing unwinds (DOS): the report of the explaining run that a
+// failure is ending, up to that failure; empty outside one.
+std::string explained_so_far();
+#endif
+
 // A caller's or a log's text with the bytes that a screen would not show
 // plainly (0 to 31, 127 and up) as <hex>, in double quotes.
 std::string visible(std::string_view text);

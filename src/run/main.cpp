@@ -65,7 +65,39 @@ const char* unknown_option(int argc, char* argv[]) {
   return nullptr;
 }
 
+// The line that a failed run ends with.
+std::string failure_line(const last10ca::RunError& error) {
+  return "last10ca: " + last10ca::error_text(error);
+}
+
+constexpr std::string_view kOutOfMemoryLine = "last10ca: Out of memory";
+
+// The run itself, or the run that only explains; what an explaining run
+// found is in `report`, up to a failure too.
+void carry_out(bool explain, std::string& report) {
+  using namespace last10ca;
+  WorkingState state;
+  if (explain) {
+    explain_run(state, report);
+    platform::show_text(report);
+  } else {
+    run(state);
+  }
+}
+
 }  // namespace
+
+#if !defined(__cpp_exceptions)
+// Where nothing unwinds (DOS), a failure ends the run where it happens,
+// as the handlers below end it elsewhere.
+void last10ca::end_run(const RunError& error) {
+  const std::string found = explained_so_far();
+  if (!found.empty()) platform::show_text(found);
+  platform::end_failed_run(error.name == kOutOfMemory && error.subject.empty()
+                               ? std::string(kOutOfMemoryLine)
+                               : failure_line(error));
+}
+#endif
 
 int main(int argc, char* argv[]) {
   using namespace last10ca;
@@ -88,21 +120,20 @@ int main(int argc, char* argv[]) {
   // run would.
   const bool explain = request == Request::explanation;
   std::string report;
+#if defined(__cpp_exceptions)
   try {
-    WorkingState state;
-    if (explain) {
-      explain_run(state, report);
-      platform::show_text(report);
-    } else {
-      run(state);
-    }
+    carry_out(explain, report);
     return 0;
   } catch (const RunError& error) {
     if (!report.empty()) platform::show_text(report);
-    platform::report_error("last10ca: " + error_text(error));
+    platform::report_error(failure_line(error));
   } catch (const std::bad_alloc&) {
     if (!report.empty()) platform::show_text(report);
-    platform::report_error(std::string("last10ca: ") + kOutOfMemory);
+    platform::report_error(kOutOfMemoryLine);
   }
   return 1;
+#else
+  carry_out(explain, report);
+  return 0;
+#endif
 }

@@ -46,6 +46,7 @@ void run_steps(WorkingState& state, RunKind kind, StepFindings& found) {
                                  : read_home_directory_directly(state.names, found.home);
   start_run(state);
   found.step = RunStep::history;
+  if (writing) finish_interrupted_save(state);
   found.history = load_history(state);
   if (!writing) found.loaded_resume_lines = state.resume_lines;
   found.step = RunStep::caller_log;
