@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the DOS programs with Debian's g++ (cmake/dos-real-mode.cmake) into
-# build-dos/ or the directory given: so far ARITH.EXE, the arithmetic
-# report of the soft-float runtime (src/dos/), in src/dos/ of the build.
+# build-dos/ or the directory given: LAST10CA.EXE, and ARITH.EXE, the
+# arithmetic report of the soft-float runtime (src/dos/), in src/dos/ of
+# the build.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-dos}
@@ -9,4 +10,4 @@ build=${1:-$top/build-dos}
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/dos-real-mode.cmake" \
   -DCMAKE_BUILD_TYPE=MinSizeRel -DLAST10CA_WERROR="${LAST10CA_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}"
-echo "Built $build/src/dos/ARITH.EXE"
+echo "Built $build/src/dos/LAST10CA.EXE and $build/src/dos/ARITH.EXE"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The DOS build under DOSBox (Debian's dosbox, headless): builds it
-# (scripts/build-dos.sh, into build-dos/), checks each program (no
+# (scripts/build-dos.sh, into build-dos/: ARITH.EXE, and LAST10CA.EXE, whose
+# runs under DOSBox are not tested yet), checks each program (no
 # coprocessor instruction, at most 256 KB asked of DOS), and runs ARITH.EXE,
 # whose report of soft-float and decimal conversions must be the host's
 # (tests/dos/arithmetic_report.cpp built natively into build-dos-host/), and
@@ -43,7 +44,12 @@ dos_run() {
 for exe in "$build"/src/dos/*.EXE; do
   name=$(basename "$exe")
   map="${exe%.EXE}.map"
-  text_size=$(awk '$1 == ".text" { print $3; exit }' "$map")
+  # Every code segment: .text, and .textb and .textc where the code takes more.
+  text_size=0
+  for size in $(awk '$1 ~ /^\.text[bc]?$/ && $2 ~ /^0x/ { print $3 }' "$map"); do
+    text_size=$((text_size + size))
+  done
+  [ "$text_size" -gt 0 ] || text_size=
   [ -n "$text_size" ] || { fail "$name: no .text in $map"; continue; }
   # The code as the processor runs it, 16-bit segments with 32-bit operands.
   objdump -D -b binary -m i386 -M i8086 --start-address=0x20 \

@@ -389,9 +389,9 @@ long nearest_halves_away(float value) {
   return static_cast<long>(whole) + away;
 }
 
-// The C library's floorf and fmodf on the same values, and lroundf by its
-// definition: edge values, whole numbers and halves, and random ones.
-TEST(SoftFloatSingle, FloorFmodAndLroundAsTheLibrary) {
+// The C library's floorf, ceilf and fmodf on the same values, and lroundf
+// by its definition: edge values, whole numbers and halves, and random ones.
+TEST(SoftFloatSingle, FloorCeilFmodAndLroundAsTheLibrary) {
   std::vector<std::uint32_t> values = edge_values<float>();
   for (float value :
        {0.5f,           -0.5f,  1.5f,    -1.5f,      2.5f,        -2.5f,      0.49999997f,
@@ -412,6 +412,12 @@ TEST(SoftFloatSingle, FloorFmodAndLroundAsTheLibrary) {
       EXPECT_EQ(hex<float>(sf::floor(bits)), hex<float>(bits_of(floored))) << hex<float>(bits);
     } else {
       EXPECT_TRUE(is_nan_bits<float>(sf::floor(bits)));
+    }
+    const float ceiled = std::ceil(value);
+    if (ceiled == ceiled) {
+      EXPECT_EQ(hex<float>(sf::ceil(bits)), hex<float>(bits_of(ceiled))) << hex<float>(bits);
+    } else {
+      EXPECT_TRUE(is_nan_bits<float>(sf::ceil(bits)));
     }
     if (std::fabs(value) < 2147483520.0f) {
       EXPECT_EQ(sf::lround(bits), nearest_halves_away(value)) << hex<float>(bits);

@@ -1,7 +1,10 @@
 /* The layout of a DOS program: an MZ executable without relocations in the
    small model. The code starts the file's image at offset 0 of its segment
-   (CS); data, heap and stack share the next segment (DS = ES = SS), 64 KB,
-   its initialized part next in the file. Offset 0 of each segment holds no
+   (CS), a second and a third code segment after it where the code does
+   not fit one (the objects segment_b.o and segment_c.o, from
+   src/dos/split-code.sh); data, heap and
+   stack share the next segment (DS = ES = SS), 64 KB, its initialized part
+   next in the file, the heap between the data and a stack of kStack bytes. Offset 0 of each segment holds no
    object, so no pointer to one is null. The header asks DOS for exactly
    the memory the two segments take. */
 OUTPUT_FORMAT(binary)
@@ -33,12 +36,29 @@ SECTIONS
   {
     . = 16;
     *(.text.start)
-    *(.text .text.*)
+    *(EXCLUDE_FILE(*segment_b.o *segment_c.o) .text EXCLUDE_FILE(*segment_b.o *segment_c.o) .text.*)
     . = ALIGN(16);
   }
-  __code_paragraphs = SIZEOF(.text) / 16;
+  __code_a_paragraphs = SIZEOF(.text) / 16;
 
-  .data 0 : AT(__header_size + SIZEOF(.text))
+  .textb 0 : AT(__header_size + SIZEOF(.text))
+  {
+    . = 16;
+    *segment_b.o(.text .text.*)
+    . = ALIGN(16);
+  }
+  __code_b_paragraphs = SIZEOF(.textb) / 16;
+
+  .textc 0 : AT(__header_size + SIZEOF(.text) + SIZEOF(.textb))
+  {
+    . = 16;
+    *segment_c.o(.text .text.*)
+    . = ALIGN(16);
+  }
+  __code_size = SIZEOF(.text) + SIZEOF(.textb) + SIZEOF(.textc);
+  __code_paragraphs = __code_size / 16;
+
+  .data 0 : AT(__header_size + __code_size)
   {
     . = 16;
     *(.rodata .rodata.*)
@@ -48,7 +68,7 @@ SECTIONS
     __init_array_end = .;
     . = ALIGN(16);
   }
-  __file_size = __header_size + SIZEOF(.text) + SIZEOF(.data);
+  __file_size = __header_size + __code_size + SIZEOF(.data);
 
   .bss (NOLOAD) : ALIGN(16)
   {
@@ -60,11 +80,15 @@ SECTIONS
   }
   __heap_start = ALIGN(16);
   __stack_top = 0xfffe;
+  kStack = 0x3000;
+  __heap_end = __stack_top + 2 - kStack;
   __extra_paragraphs = 0x1000 - SIZEOF(.data) / 16;
 
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.group) }
 
   ASSERT(__init_array_end == __init_array_start, "a global object has a constructor, which nothing runs")
-  ASSERT(SIZEOF(.text) <= 0x10000, "the code is larger than one 64 KB segment")
-  ASSERT(__bss_end + 0x2000 <= __stack_top, "data and a stack of 8 KB do not fit one 64 KB segment")
+  ASSERT(SIZEOF(.text) <= 0x10000, "the first code segment is larger than 64 KB")
+  ASSERT(SIZEOF(.textb) <= 0x10000, "the second code segment is larger than 64 KB")
+  ASSERT(SIZEOF(.textc) <= 0x10000, "the third code segment is larger than 64 KB")
+  ASSERT(__heap_start + 0x4000 <= __heap_end, "data, a stack and a heap of 16 KB do not fit one 64 KB segment")
 }

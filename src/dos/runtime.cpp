@@ -50,8 +50,6 @@ std::uint64_t magnitude(std::int64_t value) {
 
 extern "C" {
 
-std::uint16_t dos_psp_segment = 0;
-
 // --- memory -------------------------------------------------------------------
 
 void* memcpy(void* to, const void* from, std::size_t size) {
@@ -227,6 +225,9 @@ std::uint32_t __fixunsdfsi(double a) {
 
 float floorf(float value) {
   return single(sf::floor(bits(value)));
+}
+float ceilf(float value) {
+  return single(sf::ceil(bits(value)));
 }
 float fmodf(float value, float divisor) {
   return single(sf::fmod(bits(value), bits(divisor)));

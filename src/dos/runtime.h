@@ -9,12 +9,16 @@
 
 extern "C" {
 
-// The program: called by start.S with .bss zeroed; its result is the exit
-// code (the errorlevel).
-int dos_main();
-
-// The segment of the program segment prefix (command line, environment).
+// The program segment prefix's segment (command line, environment), kept by
+// start.S.
 extern std::uint16_t dos_psp_segment;
+
+// Called by start.S with .bss zeroed: the command line split into
+// dos_argc and dos_argv, which it passes to main; main's result is the exit
+// code (the errorlevel).
+void dos_take_arguments();
+extern int dos_argc;
+extern char* dos_argv[];
 
 }  // extern "C"
 

@@ -1,8 +1,10 @@
 // The entry point of a DOS program (real mode, small model: the code in one
 // segment, data, heap and stack in the next, DS = ES = SS). DOS starts it
 // at CS:IP with SS:SP from the MZ header (src/dos/dos.ld) and DS = ES = the
-// program segment prefix.
+// program segment prefix. A program larger than one code segment has a
+// second and a third (src/dos/split-code.sh), one after another.
         .code16
+#include "far_call.inc"
         .section .text.start, "ax"
         .globl  _start
 _start:
@@ -12,7 +14,6 @@ _start:
         movw    %ax, %es
         // The compiled code takes ESP for SP: its high half must be 0.
         movl    $__stack_top, %esp
-        movw    %bx, dos_psp_segment
         // DOS leaves the memory past the file's image as it was: zero .bss.
         cld
         movw    $__bss_start, %di
@@ -20,9 +21,51 @@ _start:
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
+        movw    %bx, dos_psp_segment
+        // The code segments, one after another, and their entries.
+        movw    %cs, %ax
+        movw    %ax, dos_segment_a
+        movw    %ax, dos_enter_a + 4
+        addw    $__code_a_paragraphs, %ax
+        movw    %ax, dos_segment_b
+        movw    %ax, dos_enter_b + 4
+        addw    $__code_b_paragraphs, %ax
+        movw    %ax, dos_segment_c
+        movw    %ax, dos_enter_c + 4
         calll   dos_take_arguments  // argc and argv from the command line
         movl    dos_argc, %eax          // main(argc, argv), as -mregparm=3 passes them
         movl    $dos_argv, %edx
         calll   main
         movb    $0x4c, %ah              // end the program, AL the exit code
         int     $0x21
+
+        // The entry of calls from the other code segments into this one.
+        .text
+        far_call_entry dos_far_call_a
+
+        .data
+        .balign 4
+        .globl  dos_enter_a, dos_enter_b, dos_enter_c
+        .globl  dos_segment_a, dos_segment_b, dos_segment_c
+        .globl  dos_far_sp, dos_far_ebx, dos_far_target
+        .weak   dos_far_call_b, dos_far_call_c
+dos_enter_a:    .long   dos_far_call_a
+                .word   0
+                .balign 4
+dos_enter_b:    .long   dos_far_call_b
+                .word   0
+                .balign 4
+dos_enter_c:    .long   dos_far_call_c
+                .word   0
+                .balign 4
+dos_segment_a:  .long   0
+dos_segment_b:  .long   0
+dos_segment_c:  .long   0
+dos_far_sp:     .long   dos_far_stack
+dos_far_ebx:    .long   0
+dos_far_target: .long   0
+
+        // The callers' segments and return offsets, for each far call under way.
+        .bss
+        .balign 4
+dos_far_stack:  .space  512

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/error.h"
-#include "dos/runtime.h"
 #include "core/text.h"
+#include "dos/runtime.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 
@@ -97,7 +97,7 @@ std::uint8_t far_byte(std::uint16_t segment, std::uint16_t offset) {
 }
 
 // The disk transfer area that a search fills.
-struct FoundEntry {
+struct [[gnu::packed]] FoundEntry {
   std::uint8_t reserved[21];
   std::uint8_t attributes;
   std::uint16_t time;
@@ -229,7 +229,10 @@ std::string waiting_name(const std::string& path) {
 }
 
 // The run's scratch file, removed by a run that fails as well.
-std::string scratch_in_use;
+std::string& scratch_in_use() {
+  static std::string name;
+  return name;
+}
 
 }  // namespace
 
@@ -312,11 +315,6 @@ std::vector<std::string> entries_of(const std::string& directory, Error& error) 
   return names;
 }
 
-std::string directory_part(const std::string& path) {
-  const std::size_t end = path.find_last_of(kSeparators);
-  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
-
 Error remove(const std::string& path) {
   return remove_name(path);
 }
@@ -393,8 +391,8 @@ std::size_t write_some(Handle handle, std::string_view bytes, Error& error) {
   Registers r;
   r.ax = function(0x40);
   r.bx = static_cast<std::uint16_t>(handle);
-  r.cx = static_cast<std::uint16_t>(bytes.size() < kLargestTransfer ? bytes.size()
-                                                                     : kLargestTransfer);
+  r.cx =
+      static_cast<std::uint16_t>(bytes.size() < kLargestTransfer ? bytes.size() : kLargestTransfer);
   r.dx = offset_of(bytes.data());
   const std::uint16_t wanted = r.cx;
   if (dos(r)) {
@@ -516,7 +514,7 @@ void flush_directory_of(const std::string&) {}
 Handle create_scratch(const std::string& name, Error& error) {
   remove_name(name);
   const Handle handle = create_new(name, error);
-  if (handle != kNoHandle) scratch_in_use = name;
+  if (handle != kNoHandle) scratch_in_use() = name;
   return handle;
 }
 
@@ -527,13 +525,13 @@ Error remove_if_still_named(Handle, const std::string& name) {
 
 Error close_scratch(Handle& handle, const std::string& name) {
   close(handle);
-  scratch_in_use.clear();
+  scratch_in_use().clear();
   return remove_if_still_named(handle, name);
 }
 
 void remove_what_a_failed_run_leaves() {
-  if (!scratch_in_use.empty()) remove_name(scratch_in_use);
-  scratch_in_use.clear();
+  if (!scratch_in_use().empty()) remove_name(scratch_in_use());
+  scratch_in_use().clear();
 }
 
 void end_program(int code) {
@@ -563,8 +561,8 @@ void give_turn_back(Handle& handle) {
 // NUL and the last followed by another.
 std::vector<std::string> environment_entries() {
   std::vector<std::string> entries;
-  const std::uint16_t segment = static_cast<std::uint16_t>(
-      far_byte(dos_psp_segment, 0x2c) | far_byte(dos_psp_segment, 0x2d) << 8);
+  const std::uint16_t segment = static_cast<std::uint16_t>(far_byte(dos_psp_segment, 0x2c) |
+                                                           far_byte(dos_psp_segment, 0x2d) << 8);
   std::uint16_t at = 0;
   while (at < 0x8000 && far_byte(segment, at) != 0) {
     std::string entry;

@@ -77,12 +77,18 @@ constexpr std::string_view kOutOfMemoryLine = "last10ca: Out of memory";
 void carry_out(bool explain, std::string& report) {
   using namespace last10ca;
   WorkingState state;
+#if defined(LAST10CA_WITHOUT_EXPLAIN)
+  (void)explain;
+  (void)report;
+  run(state);
+#else
   if (explain) {
     explain_run(state, report);
     platform::show_text(report);
   } else {
     run(state);
   }
+#endif
 }
 
 }  // namespace
@@ -91,8 +97,10 @@ void carry_out(bool explain, std::string& report) {
 // Where nothing unwinds (DOS), a failure ends the run where it happens,
 // as the handlers below end it elsewhere.
 void last10ca::end_run(const RunError& error) {
+#if !defined(LAST10CA_WITHOUT_EXPLAIN)
   const std::string found = explained_so_far();
   if (!found.empty()) platform::show_text(found);
+#endif
   platform::end_failed_run(error.name == kOutOfMemory && error.subject.empty()
                                ? std::string(kOutOfMemoryLine)
                                : failure_line(error));
@@ -116,6 +124,14 @@ int main(int argc, char* argv[]) {
     platform::show_text("last10ca " LAST10CA_VERSION "\n");
     return 0;
   }
+#if defined(LAST10CA_WITHOUT_EXPLAIN)
+  // The DOS program, short of memory, leaves the explaining run to a
+  // program of its own.
+  if (request == Request::explanation) {
+    platform::report_error("last10ca: --explain: this program does not explain its runs");
+    return kUsageError;
+  }
+#endif
   // The explaining run tells what it found up to a failure, then fails as a
   // run would.
   const bool explain = request == Request::explanation;

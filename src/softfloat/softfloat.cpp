@@ -398,6 +398,11 @@ Single floor(Single value) {
   return negative ? subtract(toward_zero, Single{0x3f800000}) : toward_zero;
 }
 
+// The sign flips twice, so a NaN keeps its own.
+Single ceil(Single value) {
+  return floor(value ^ SingleFormat::kSign) ^ SingleFormat::kSign;
+}
+
 Single fmod(Single value, Single divisor) {
   using F = SingleFormat;
   if (is_nan<F>(value) || is_nan<F>(divisor)) return nan_of<F>(value, divisor);

@@ -49,11 +49,13 @@ std::int64_t int64_of(Single value);
 std::int32_t int32_of(Double value);
 std::int64_t int64_of(Double value);
 
-// The C library's floorf, fmodf and lroundf, exact as theirs: the largest
-// whole number not above the value; the remainder of a division toward
+// The C library's floorf, ceilf, fmodf and lroundf, exact as theirs: the
+// largest whole number not above the value, the smallest not below it; the
+// remainder of a division toward
 // zero, with the sign of `value`; the nearest whole number, halves away
 // from zero (toward the type's smallest value where it does not fit).
 Single floor(Single value);
+Single ceil(Single value);
 Single fmod(Single value, Single divisor);
 std::int32_t lround(Single value);
 

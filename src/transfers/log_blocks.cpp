@@ -7,7 +7,12 @@ namespace last10ca {
 
 namespace {
 
-constexpr std::size_t kPage = 4096;
+// The read area starts on a page, where the system reads fastest; the DOS
+// build, short of memory and without pages, aligns it less.
+#ifndef LAST10CA_SCAN_ALIGNMENT
+#define LAST10CA_SCAN_ALIGNMENT 4096
+#endif
+constexpr std::size_t kPage = LAST10CA_SCAN_ALIGNMENT;
 
 // Keeps the first bytes of `block`, which starts at `at` > 0, as the head
 // of the line that its start cuts off; with a head kept already, the two

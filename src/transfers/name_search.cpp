@@ -115,7 +115,7 @@ bool cpu_runs(SimdPath path) {
       return true;
     case SimdPath::ssse3:
     case SimdPath::avx2:
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(LAST10CA_SEARCH_SSSE3) || defined(LAST10CA_SEARCH_AVX2)
       __builtin_cpu_init();
       return path == SimdPath::avx2 ? __builtin_cpu_supports("avx2")
                                     : __builtin_cpu_supports("ssse3");

@@ -25,14 +25,7 @@ constexpr int kRounds = 20000;
 
 }  // namespace
 
-#ifdef LAST10CA_DOS
-extern "C" int dos_main() {
-  arithmetic_report::report(print_line, kRounds);
-  return 0;
-}
-#else
 int main() {
   arithmetic_report::report(print_line, kRounds);
   return 0;
 }
-#endif
