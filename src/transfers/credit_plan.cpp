@@ -48,7 +48,6 @@ void plan_times(CreditPlan& plan) {
     }
   }
   const std::vector<int> changes = times_of_change(calls);
-  plan.slots_at_time.resize(kClockTimes);
   plan.search_at_time.resize(kClockTimes);
   for (std::size_t change = 0; change + 1 < changes.size(); ++change) {
     const int from = changes[change];
@@ -60,7 +59,6 @@ void plan_times(CreditPlan& plan) {
     const auto found = std::find(plan.slots_of_search.begin(), plan.slots_of_search.end(), slots);
     const auto index = static_cast<std::uint8_t>(found - plan.slots_of_search.begin());
     if (found == plan.slots_of_search.end()) plan.slots_of_search.push_back(slots);
-    std::fill(plan.slots_at_time.begin() + from, plan.slots_at_time.begin() + to, slots);
     std::fill(plan.search_at_time.begin() + from, plan.search_at_time.begin() + to, index);
   }
   for (const SlotSet slots : plan.slots_of_search) {

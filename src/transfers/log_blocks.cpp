@@ -14,10 +14,32 @@ namespace {
 #endif
 constexpr std::size_t kPage = LAST10CA_SCAN_ALIGNMENT;
 
+// The head room a buffer starts with: lines longer than this are rare.
+constexpr std::size_t kFirstHeadRoom = std::min<std::size_t>(2048, kHeadRoom);
+
+ReadBuffer buffer_with_head_room(std::size_t head_room) {
+  ReadBuffer buffer;
+  buffer.storage = std::make_unique_for_overwrite<char[]>(kPage + kReadSize + head_room);
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.storage.get());
+  buffer.read_area = buffer.storage.get() + (kPage - start % kPage) % kPage;
+  buffer.head_room = head_room;
+  return buffer;
+}
+
+// Room for a head of `size` bytes after the read area, which keeps the
+// block read and the `kept` bytes of head after it.
+void make_head_room(ReadBuffer& buffer, std::size_t size, std::size_t kept) {
+  if (size <= buffer.head_room) return;
+  ReadBuffer larger =
+      buffer_with_head_room(std::min(std::max(size, 2 * buffer.head_room), kHeadRoom));
+  std::memcpy(larger.read_area, buffer.read_area, kReadSize + kept);
+  buffer = std::move(larger);
+}
+
 // Keeps the first bytes of `block`, which starts at `at` > 0, as the head
 // of the line that its start cuts off; with a head kept already, the two
 // make one text.
-Head head_of(std::string_view block, std::uint64_t at, const Head& after, char* area) {
+Head head_of(std::string_view block, std::uint64_t at, const Head& after, ReadBuffer& buffer) {
   const std::size_t first_line_end = block.find('\n');
   Head head;
   if (first_line_end == std::string_view::npos) {
@@ -27,15 +49,17 @@ Head head_of(std::string_view block, std::uint64_t at, const Head& after, char* 
     const std::size_t line = first_line_end + 1;
     head = Head{std::min(line, kHeadRoom), line <= kHeadRoom, at + line};
   }
-  std::memmove(area + kReadSize, area, head.size);
+  make_head_room(buffer, head.size, after.size);
+  std::memmove(buffer.read_area + kReadSize, buffer.read_area, head.size);
   return head;
 }
 
 // The lines that start in the block just read, which is followed by the
 // head of the block after it (a block followed by a head is whole).
 void take_lines(const BlockReader& reader, Block& block) {
-  const std::string_view bytes(reader.area, reader.size);
-  const std::string_view text(reader.area, reader.size + reader.head.size);
+  const char* area = reader.buffer->read_area;
+  const std::string_view bytes(area, reader.size);
+  const std::string_view text(area, reader.size + reader.head.size);
   const std::size_t first_line_end = bytes.find('\n');
   if (reader.at != 0 && first_line_end == std::string_view::npos) return;
   const std::size_t first = reader.at == 0 ? 0 : first_line_end + 1;
@@ -58,11 +82,7 @@ void take_lines(const BlockReader& reader, Block& block) {
 // Left uninitialised: only bytes read are looked at, so small logs touch
 // only the pages they fill.
 ReadBuffer read_buffer() {
-  ReadBuffer buffer;
-  buffer.storage = std::make_unique_for_overwrite<char[]>(kPage + kReadSize + kHeadRoom);
-  const auto start = reinterpret_cast<std::uintptr_t>(buffer.storage.get());
-  buffer.read_area = buffer.storage.get() + (kPage - start % kPage) % kPage;
-  return buffer;
+  return buffer_with_head_room(kFirstHeadRoom);
 }
 
 std::string_view log_tail(const platform::BinaryFile& log, const ReadBuffer& buffer,
@@ -73,10 +93,10 @@ std::string_view log_tail(const platform::BinaryFile& log, const ReadBuffer& buf
                           platform::read_bytes(log, from, buffer.read_area, size));
 }
 
-BlockReader read_backwards(const platform::BinaryFile& log, const ReadBuffer& buffer) {
+BlockReader read_backwards(const platform::BinaryFile& log, ReadBuffer& buffer) {
   BlockReader reader;
   reader.log = &log;
-  reader.area = buffer.read_area;
+  reader.buffer = &buffer;
   reader.length = platform::file_length(log);
   reader.text_end = reader.length;
   reader.done = reader.length == 0;
@@ -86,8 +106,8 @@ BlockReader read_backwards(const platform::BinaryFile& log, const ReadBuffer& bu
 bool next_block(BlockReader& reader, Block& block) {
   if (reader.done) return false;
   if (reader.started) {
-    reader.head =
-        head_of(std::string_view(reader.area, reader.size), reader.at, reader.head, reader.area);
+    reader.head = head_of(std::string_view(reader.buffer->read_area, reader.size), reader.at,
+                          reader.head, *reader.buffer);
     reader.at -= kReadSize;
   } else {
     reader.at = (reader.length - 1) / kReadSize * kReadSize;
@@ -95,9 +115,10 @@ bool next_block(BlockReader& reader, Block& block) {
   }
   const auto wanted =
       static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, reader.text_end - reader.at));
-  std::size_t got = platform::read_bytes(*reader.log, reader.at, reader.area, wanted);
-  if (const void* mark = std::memchr(reader.area, kEndOfText, got)) {
-    got = static_cast<std::size_t>(static_cast<const char*>(mark) - reader.area);
+  char* area = reader.buffer->read_area;
+  std::size_t got = platform::read_bytes(*reader.log, reader.at, area, wanted);
+  if (const void* mark = std::memchr(area, kEndOfText, got)) {
+    got = static_cast<std::size_t>(static_cast<const char*>(mark) - area);
   }
   block = Block{};
   if (got < wanted) {

@@ -33,10 +33,13 @@ inline constexpr std::size_t kReadSize = LAST10CA_SCAN_READ_SIZE;
 // off. One byte more than the longest line tells whether that line is cut.
 inline constexpr std::size_t kHeadRoom = kLongestLine + 1;
 
-// The page-aligned read area, then kHeadRoom bytes; one for every log.
+// The page-aligned read area, then room for the head, which grows as long
+// lines need it, up to kHeadRoom bytes (most logs' lines are short, and the
+// DOS build has little memory); one for every log.
 struct ReadBuffer {
   std::unique_ptr<char[]> storage;
   char* read_area = nullptr;
+  std::size_t head_room = 0;
 };
 ReadBuffer read_buffer();
 
@@ -72,7 +75,7 @@ struct Block {
 
 struct BlockReader {
   const platform::BinaryFile* log = nullptr;
-  char* area = nullptr;
+  ReadBuffer* buffer = nullptr;
   std::uint64_t length = 0;
   std::uint64_t text_end = 0;
   std::uint64_t at = 0;  // the block last read
@@ -82,7 +85,7 @@ struct BlockReader {
   Head head;
 };
 
-BlockReader read_backwards(const platform::BinaryFile& log, const ReadBuffer& buffer);
+BlockReader read_backwards(const platform::BinaryFile& log, ReadBuffer& buffer);
 // The next block, the log's last first; false once the first was given.
 bool next_block(BlockReader& reader, Block& block);
 

@@ -23,7 +23,7 @@ bool outside_open_calls(const CreditPlan& plan, std::string_view lines, std::siz
   // The name follows the time's place, so no line end comes before it.
   if (name_at < start + 16) return false;
   const int time = clock_digits_of(lines.substr(start));
-  return time >= 0 && (plan.slots_at_time[time] & open_slots) == 0;
+  return time >= 0 && (slots_at_time(plan, time) & open_slots) == 0;
 }
 
 // How many places of handles the search finds at a time: on a board where

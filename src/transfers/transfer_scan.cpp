@@ -89,7 +89,7 @@ void scan_cut_line(LogScan& scan, const CutLine& line) {
 }
 
 // Every block, the log's last first, until its first or a rescan is asked.
-void read_log(LogScan& scan, const platform::BinaryFile& log, const ReadBuffer& buffer) {
+void read_log(LogScan& scan, const platform::BinaryFile& log, ReadBuffer& buffer) {
   BlockReader reader = read_backwards(log, buffer);
   end_text_at(scan, reader.length);
   CopySearch copy_search = CopySearch::before_credit;
@@ -115,7 +115,7 @@ void apply_credits(WorkingState& state, const LogScan& scan) {
 
 // The first pass, and the rescan when the first asks for it.
 void credit_from_log(WorkingState& state, const CreditPlan& plan, const platform::BinaryFile& log,
-                     const ReadBuffer& buffer, const std::string& resume_line) {
+                     ReadBuffer& buffer, const std::string& resume_line) {
   const std::string_view sample =
       may_be_in_log(resume_line) ? log_tail(log, buffer, kSampleSize) : std::string_view{};
   const ResumeTracker first_pass = start_tracking(resume_line, sample, plan.path);
@@ -130,7 +130,7 @@ void credit_from_log(WorkingState& state, const CreditPlan& plan, const platform
   }
 }
 
-void scan_log(WorkingState& state, const CreditPlan& plan, const ReadBuffer& buffer, int node) {
+void scan_log(WorkingState& state, const CreditPlan& plan, ReadBuffer& buffer, int node) {
   const std::string log_name = transfer_log_name(state.home_directory, node);
   if (!platform::file_exists(state.names, log_name)) return;
   std::string& resume_line = state.resume_lines[node];
@@ -152,7 +152,7 @@ void scan_transfer_logs(WorkingState& state) {
 
 void scan_transfer_logs(WorkingState& state, const ScanTuning& tuning) {
   const CreditPlan plan = credit_plan(state, tuning.path, tuning.dense_lines);
-  const ReadBuffer buffer = read_buffer();
+  ReadBuffer buffer = read_buffer();
   for (int node = 0; node <= kHighestNode; ++node) scan_log(state, plan, buffer, node);
 }
 
