@@ -3,16 +3,17 @@
 // of it lies past the end, up to the longest line, which the read buffer's
 // head room grows to hold; a longer one comes as a cut line of its first
 // bytes. Built twice: at the program's read size and at the DOS build's.
+#include "transfers/log_blocks.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "core/names.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
-#include "transfers/log_blocks.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ std::string log_with_line_across(std::size_t past, char fill) {
 
 TEST(LogBlocks, LineAcrossABlocksEndIsWholeUpToTheLongestLine) {
   for (const std::size_t past :
-       {std::size_t{10}, std::size_t{2047}, std::size_t{2048}, std::size_t{2049},
-        std::size_t{5000}, std::size_t{20000}, kLongestLine, kLongestLine + 1}) {
+       {std::size_t{10}, std::size_t{2047}, std::size_t{2048}, std::size_t{2049}, std::size_t{5000},
+        std::size_t{20000}, kLongestLine, kLongestLine + 1}) {
     SCOPED_TRACE("bytes past the block's end: " + std::to_string(past));
     const Read read = read_all(log_with_line_across(past, 'x'));
     EXPECT_TRUE(read.cut_lines.empty());

@@ -6,8 +6,10 @@
    stack share the next segment (DS = ES = SS), 64 KB, its initialized part
    next in the file, the heap between the data and a stack of kStack bytes. Offset 0 of each segment holds no
    object, so no pointer to one is null. The header asks DOS for exactly
-   the memory the two segments take. */
-OUTPUT_FORMAT(binary)
+   the memory the two segments take. The link makes an ELF file, whose
+   loaded sections objcopy writes out as the .EXE: linked straight to a flat
+   file, ld resolves no COMDAT copy or unique symbol the ELF way. */
+OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
 SECTIONS
@@ -84,7 +86,7 @@ SECTIONS
   __heap_end = __stack_top + 2 - kStack;
   __extra_paragraphs = 0x1000 - SIZEOF(.data) / 16;
 
-  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.group) }
+  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 
   ASSERT(__init_array_end == __init_array_start, "a global object has a constructor, which nothing runs")
   ASSERT(SIZEOF(.text) <= 0x10000, "the first code segment is larger than 64 KB")

@@ -13,7 +13,7 @@
 # copies of the inline and template code that several use. A call across
 # goes through a stub in the caller's segment, which jumps far to the other
 # (far_call.inc). Data is not renamed: every segment uses the one data
-# segment. Code with no data of its own (the libraries named in `pure`) is
+# segment, and each global variable is one. Code with no data of its own (the libraries named in `pure`) is
 # copied into each later segment instead of being called across.
 set -euo pipefail
 out=$1
@@ -127,10 +127,16 @@ for letter in "${letters[@]:1:${#lists[@]}-1}"; do
     awk -v p="__seg_${letter}_" '{ print $1, p $1 }' "$work/${letter}_functions"
     awk '{ print $4, $1 }' "$work/${letter}_stubs"
   } >"$work/${letter}_renames"
-  # Weak, so that data that several segments' inline code defines (the
-  # statics of inline functions) is one copy, the first segment's.
-  objcopy --weaken --redefine-syms="$work/${letter}_renames" "$work/${letter}0.o" \
-    "$work/${letter}1.o"
+  # The statics of inline functions, which every segment that uses them
+  # defines (unique symbols, no longer in groups): constant ones are each
+  # segment's own, renamed too; a variable one would be two, which the
+  # program cannot have.
+  objdump -t "$work/${letter}0.o" | awk '$2 == "u" { print $4, $NF }' >"$work/${letter}_statics"
+  if awk '$1 !~ /^\.rodata/ { found = 1 } END { exit !found }' "$work/${letter}_statics"; then
+    fail "segment $letter has a variable static of an inline function: $(awk '$1 !~ /^\.rodata/ { print $2 }' "$work/${letter}_statics" | head -n 3 | tr '\n' ' ')"
+  fi
+  awk -v p="__seg_${letter}_" '{ print $2, p $2 }' "$work/${letter}_statics" >>"$work/${letter}_renames"
+  objcopy --redefine-syms="$work/${letter}_renames" "$work/${letter}0.o" "$work/${letter}1.o"
   ld -m elf_i386 -r -o "$out/segment_${letter}.o" "$work/${letter}1.o" "$work/${letter}_stubs.o"
 done
 for letter in "${letters[@]:0:${#lists[@]}}"; do

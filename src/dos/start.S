@@ -69,3 +69,5 @@ dos_far_target: .long   0
         .bss
         .balign 4
 dos_far_stack:  .space  512
+
+        .section .note.GNU-stack, "", @progbits

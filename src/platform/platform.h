@@ -163,6 +163,7 @@ struct TextFile {
   OwnedHandle handle;
   std::string name;
   std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;  // its bytes
   std::size_t begin = 0;     // first unread byte in buffer
   std::size_t end = 0;       // one past the last valid byte in buffer
   bool source_done = false;  // the file has no bytes beyond buffer

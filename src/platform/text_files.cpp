@@ -1,6 +1,7 @@
 // Text files read line by line through one buffer each, so that memory does
 // not grow with the file or with its lines; what a line is, core/lines.h
 // says.
+#include <algorithm>
 #include <cstring>
 
 #include "core/error.h"
@@ -21,6 +22,14 @@ namespace {
 constexpr std::size_t kTextBufferSize = LAST10CA_TEXT_BUFFER_SIZE;
 static_assert(kTextBufferSize > kLongestLine,
               "read_line cuts a line only once it fills the buffer");
+// The buffer a file starts with, which grows to kTextBufferSize as long
+// lines need it: all of it at once, but for the DOS build, whose memory is
+// short.
+#ifndef LAST10CA_TEXT_BUFFER_FIRST
+#define LAST10CA_TEXT_BUFFER_FIRST LAST10CA_TEXT_BUFFER_SIZE
+#endif
+constexpr std::size_t kFirstTextBuffer = LAST10CA_TEXT_BUFFER_FIRST;
+static_assert(kFirstTextBuffer > 0 && kFirstTextBuffer <= kTextBufferSize);
 
 std::size_t read_some(const TextFile& file, char* into, std::size_t size) {
   system::Error error = 0;
@@ -38,8 +47,8 @@ void fill(TextFile& file) {
     file.end -= file.begin;
     file.begin = 0;
   }
-  while (file.end < kTextBufferSize) {
-    std::size_t got = read_some(file, file.buffer.get() + file.end, kTextBufferSize - file.end);
+  while (file.end < file.capacity) {
+    std::size_t got = read_some(file, file.buffer.get() + file.end, file.capacity - file.end);
     if (got == 0) {
       file.source_done = true;
       break;
@@ -55,7 +64,18 @@ void fill(TextFile& file) {
 }
 
 bool buffer_is_full(const TextFile& file) {
-  return file.begin == 0 && file.end == kTextBufferSize;
+  return file.begin == 0 && file.end == file.capacity;
+}
+
+// Twice as large, up to kTextBufferSize, with the unread bytes kept.
+void grow(TextFile& file) {
+  const std::size_t capacity = std::min(2 * file.capacity, kTextBufferSize);
+  std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity);
+  std::memcpy(larger.get(), file.buffer.get() + file.begin, file.end - file.begin);
+  file.end -= file.begin;
+  file.begin = 0;
+  file.buffer = std::move(larger);
+  file.capacity = capacity;
 }
 
 const char* line_end_in_buffer(const TextFile& file) {
@@ -67,9 +87,16 @@ bool has_line_end(const TextFile& file) {
   return line_end_in_buffer(file) != nullptr;
 }
 
-// Buffers the next line whole, or as much of it as the buffer holds.
+// Buffers the next line whole, or as much of it as the largest buffer
+// holds.
 void fill_to_line_end(TextFile& file) {
-  while (!has_line_end(file) && !file.source_done && !buffer_is_full(file)) fill(file);
+  while (!has_line_end(file) && !file.source_done) {
+    if (buffer_is_full(file)) {
+      if (file.capacity == kTextBufferSize) return;
+      grow(file);
+    }
+    fill(file);
+  }
 }
 
 // The rest of a line that the buffer cannot hold is read and dropped up to
@@ -100,7 +127,8 @@ TextFile text_file(system::Handle handle, const std::string& name) {
   file.name = name;
   // Left uninitialised: only the bytes read are ever looked at, so a short
   // file touches only the pages it fills.
-  file.buffer = std::make_unique_for_overwrite<char[]>(kTextBufferSize);
+  file.buffer = std::make_unique_for_overwrite<char[]>(kFirstTextBuffer);
+  file.capacity = kFirstTextBuffer;
   return file;
 }
 

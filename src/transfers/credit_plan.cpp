@@ -20,7 +20,8 @@ void plan_search(CreditPlan& plan) {
       if (!name->empty()) plan.names_of_slot[slot] |= NameSet{1} << index_of(*name);
     }
   }
-  plan.search = name_search(names, plan.path);
+  plan.table = std::make_unique<const NameTable>(name_table(names));
+  plan.search = name_search(*plan.table, plan.path);
 }
 
 // The times where the set of calls that a line time falls in changes: the

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,9 @@
 namespace last10ca {
 
 struct CreditPlan {
+  // Every slot's names, which each search below looks among; its own
+  // memory, so that a plan that moves leaves the searches' table in place.
+  std::unique_ptr<const NameTable> table;
   NameSearch search;  // every slot's names
   // For each well-formed line time, the search for the names of the named
   // slots whose call it falls in (an index into searches_at_time), and

@@ -17,7 +17,7 @@ bool whole_name_at(const NameSearch& search, NameSet names, const char* text, st
   const std::string_view whole(text, size);
   for (; names != 0; names &= names - 1) {
     if (name_stands_at(whole, at,
-                       search.names[static_cast<std::size_t>(std::countr_zero(names))])) {
+                       search.table->names[static_cast<std::size_t>(std::countr_zero(names))])) {
       return true;
     }
   }
@@ -178,7 +178,7 @@ SimdPath search_path_of_run() {
 
 namespace {
 
-NameSearch::Prefix prefix_of(std::string_view upper_name) {
+NameTable::Prefix prefix_of(std::string_view upper_name) {
   unsigned char bytes[8]{}, fold[8]{}, care[8]{};
   for (std::size_t i = 0; i < upper_name.size() && i < 8; ++i) {
     const auto byte = static_cast<unsigned char>(upper_name[i]);
@@ -186,7 +186,7 @@ NameSearch::Prefix prefix_of(std::string_view upper_name) {
     bytes[i] = static_cast<unsigned char>(byte | fold[i]);
     care[i] = 0xff;
   }
-  NameSearch::Prefix prefix;
+  NameTable::Prefix prefix;
   std::memcpy(&prefix.bytes, bytes, 8);
   std::memcpy(&prefix.fold, fold, 8);
   std::memcpy(&prefix.care, care, 8);
@@ -195,22 +195,28 @@ NameSearch::Prefix prefix_of(std::string_view upper_name) {
 
 }  // namespace
 
-NameSearch name_search(const std::vector<std::string>& names, SimdPath path) {
-  NameSearch search;
-  search.path = path;
-  search.names = names;
+NameTable name_table(const std::vector<std::string>& names) {
+  NameTable table;
+  table.names = names;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const NameSet bit = NameSet{1} << i;
-    search.prefixes[i] = prefix_of(names[i]);
-    for (unsigned char byte : both_cases(names[i][0])) search.first[byte] |= bit;
+    table.prefixes[i] = prefix_of(names[i]);
+    for (unsigned char byte : both_cases(names[i][0])) table.first[byte] |= bit;
     if (names[i].size() == 1) {
-      for (NameSet& second : search.second) second |= bit;
+      for (NameSet& second : table.second) second |= bit;
     } else {
-      for (unsigned char byte : both_cases(names[i][1])) search.second[byte] |= bit;
+      for (unsigned char byte : both_cases(names[i][1])) table.second[byte] |= bit;
     }
   }
-  look_for(search,
-           names.size() == NameSearch::kMostNames ? ~NameSet{0} : (NameSet{1} << names.size()) - 1);
+  return table;
+}
+
+NameSearch name_search(const NameTable& table, SimdPath path) {
+  NameSearch search;
+  search.table = &table;
+  search.path = path;
+  const std::size_t count = table.names.size();
+  look_for(search, count == NameTable::kMostNames ? ~NameSet{0} : (NameSet{1} << count) - 1);
   return search;
 }
 
@@ -219,17 +225,17 @@ namespace {
 // The portable path's pairs of the active names (NameSearch::pairs).
 void fill_pairs(NameSearch& search) {
   search.shortest = 0;
-  for (std::size_t i = 0; i < search.names.size(); ++i) {
-    const std::size_t length = search.names[i].size();
+  for (std::size_t i = 0; i < search.table->names.size(); ++i) {
+    const std::size_t length = search.table->names[i].size();
     if ((search.active & (NameSet{1} << i)) != 0 &&
         (search.shortest == 0 || length < search.shortest)) {
       search.shortest = length;
     }
   }
   std::fill(std::begin(search.pairs), std::end(search.pairs), std::uint8_t{0});
-  for (std::size_t i = 0; i < search.names.size(); ++i) {
+  for (std::size_t i = 0; i < search.table->names.size(); ++i) {
     if ((search.active & (NameSet{1} << i)) == 0) continue;
-    const auto* name = reinterpret_cast<const unsigned char*>(search.names[i].data());
+    const auto* name = reinterpret_cast<const unsigned char*>(search.table->names[i].data());
     for (std::size_t offset = 0; offset + 1 < search.shortest; ++offset) {
       const std::size_t bit = kernels::pair_bit(name + offset);
       search.pairs[bit / 8] = static_cast<std::uint8_t>(search.pairs[bit / 8] | 1u << (bit % 8));
@@ -244,9 +250,9 @@ void look_for(NameSearch& search, NameSet names) {
   if (search.path == SimdPath::portable) fill_pairs(search);
   search.bytes_under_80 = true;
   for (NameSearch::Nibbles& nibbles : search.nibbles) nibbles = {};
-  for (std::size_t i = 0; i < search.names.size(); ++i) {
+  for (std::size_t i = 0; i < search.table->names.size(); ++i) {
     if ((names & (NameSet{1} << i)) == 0) continue;
-    const std::string& name = search.names[i];
+    const std::string& name = search.table->names[i];
     const auto bucket = static_cast<std::uint8_t>(1u << (i % 8));
     if (name.size() < std::size(search.nibbles)) search.bytes_under_80 = false;
     for (std::size_t place = 0; place < std::size(search.nibbles); ++place) {
@@ -290,7 +296,8 @@ FewNames few_names(const NameSearch& search) {
     return few;
   }
   for (NameSet names = search.active; names != 0; names &= names - 1) {
-    const std::string& name = search.names[static_cast<std::size_t>(std::countr_zero(names))];
+    const std::string& name =
+        search.table->names[static_cast<std::size_t>(std::countr_zero(names))];
     few.bytes[few.count] = name.data();
     few.length[few.count] = name.size();
     ++few.count;

@@ -45,8 +45,36 @@ SimdPath search_path_of_run();
 
 using NameSet = std::uint32_t;  // bit i: names[i]
 
-struct NameSearch {
+// What the names are, for every search among them: made once, and shared
+// by the searches of a run, which differ only in the names they look for.
+struct NameTable {
   static constexpr std::size_t kMostNames = 32;
+  std::vector<std::string> names;  // upper case, none empty, each once
+  // For each byte value, the names it may begin, and the names whose second
+  // byte it may be (any byte for a name of one byte), in either case.
+  NameSet first[256]{};
+  NameSet second[256]{};
+  // Each name's first eight bytes at most, for a test of a place in one
+  // compare before the whole name: bytes | fold, over the bytes of `care`,
+  // equals `bytes` where the name may stand. `fold` has bit 5 of each letter,
+  // so either case passes; other bytes must be as they are.
+  struct Prefix {
+    std::uint64_t bytes = 0;
+    std::uint64_t fold = 0;
+    std::uint64_t care = 0;
+  };
+  Prefix prefixes[kMostNames]{};
+};
+
+// `names` upper case, none empty, each once, at most kMostNames.
+NameTable name_table(const std::vector<std::string>& names);
+
+// A search for some of a table's names: what depends on which of them are
+// looked for.
+struct NameSearch {
+  static constexpr std::size_t kMostNames = NameTable::kMostNames;
+  using Prefix = NameTable::Prefix;
+  const NameTable* table = nullptr;  // outlives the search
   // The vector paths' nibble tables of the active names' first three bytes
   // (any byte past a name's end), in either case: the high nibble's entry
   // answers alike with and without bit 5 (a letter's case), so the text is
@@ -58,21 +86,6 @@ struct NameSearch {
     alignas(32) std::uint8_t high[32];
   };
   Nibbles nibbles[3]{};
-  // For each byte value, the names it may begin, and the names whose second
-  // byte it may be (any byte for a name of one byte), in either case.
-  NameSet first[256]{};
-  NameSet second[256]{};
-  std::vector<std::string> names;  // upper case, none empty, each once
-  // Each name's first eight bytes at most, for a test of a place in one
-  // compare before the whole name: bytes | fold, over the bytes of `care`,
-  // equals `bytes` where the name may stand. `fold` has bit 5 of each letter,
-  // so either case passes; other bytes must be as they are.
-  struct Prefix {
-    std::uint64_t bytes = 0;
-    std::uint64_t fold = 0;
-    std::uint64_t care = 0;
-  };
-  Prefix prefixes[kMostNames]{};
   NameSet active = 0;  // the names looked for now
   // The portable path's test of places: a bit for each pair of bytes (bit
   // 5 of each ignored, hashed) that an active name has at an offset below
@@ -89,8 +102,8 @@ struct NameSearch {
   SimdPath path = SimdPath::portable;
 };
 
-// `names` upper case, none empty, each once, at most kMostNames; all active.
-NameSearch name_search(const std::vector<std::string>& names, SimdPath path);
+// The search for all of the table's names.
+NameSearch name_search(const NameTable& table, SimdPath path);
 void look_for(NameSearch& search, NameSet names);
 
 // The places in `text` (no longer than 4 GiB) where one of the active
@@ -112,7 +125,7 @@ struct FewNames {
   const char* bytes[kFewNames]{};
   std::size_t length[kFewNames]{};
 };
-// The active names of a search, pointing into it.
+// The active names of a search, pointing into its table.
 FewNames few_names(const NameSearch& search);
 
 // Of the lines [starts[i], ends[i]) of `text`, i < count, the ones worth a

@@ -53,7 +53,7 @@ inline NameSet names_with_prefix_at(const NameSearch& search, NameSet names, con
   __builtin_memcpy(&word, bytes, sizeof word);
   NameSet kept = 0;
   for (; names != 0; names &= names - 1) {
-    const NameSearch::Prefix& prefix = search.prefixes[__builtin_ctz(names)];
+    const NameTable::Prefix& prefix = search.table->prefixes[__builtin_ctz(names)];
     if (((word | prefix.fold) & prefix.care) == prefix.bytes) kept |= names & (~names + 1);
   }
   return kept;
@@ -62,8 +62,9 @@ inline NameSet names_with_prefix_at(const NameSearch& search, NameSet names, con
 // Whether an active name stands at `at`, in any case of a to z.
 inline bool some_name_at(const NameSearch& search, const char* text, std::size_t size,
                          std::size_t at) {
-  NameSet names = search.first[static_cast<unsigned char>(text[at])] & search.active;
-  if (names != 0 && at + 1 < size) names &= search.second[static_cast<unsigned char>(text[at + 1])];
+  const NameTable& table = *search.table;
+  NameSet names = table.first[static_cast<unsigned char>(text[at])] & search.active;
+  if (names != 0 && at + 1 < size) names &= table.second[static_cast<unsigned char>(text[at + 1])];
   if (names != 0 && size - at >= sizeof(std::uint64_t)) {
     names = names_with_prefix_at(search, names, text + at);
   }
@@ -84,10 +85,11 @@ inline bool note_names_portable(const NameSearch& search, const char* text, std:
   // branch on each byte would go wrong at every common letter that begins a
   // handle.
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
+  const NameSet* const first = search.table->first;
   std::size_t at = to;
   while (at >= from + 4) {
-    const NameSet any = search.first[bytes[at - 1]] | search.first[bytes[at - 2]] |
-                        search.first[bytes[at - 3]] | search.first[bytes[at - 4]];
+    const NameSet any =
+        first[bytes[at - 1]] | first[bytes[at - 2]] | first[bytes[at - 3]] | first[bytes[at - 4]];
     if ((any & search.active) != 0) {
       for (std::size_t place = at; place > at - 4;) {
         --place;
