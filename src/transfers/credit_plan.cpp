@@ -65,7 +65,7 @@ void plan_times(CreditPlan& plan) {
   for (const SlotSet slots : plan.slots_of_search) {
     NameSearch search = plan.search;
     look_for(search, names_of(plan, slots));
-    plan.searches_at_time.push_back(std::move(search));
+    plan.searches_at_time.push_back(search);
   }
 }
 

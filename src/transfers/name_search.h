@@ -74,7 +74,6 @@ NameTable name_table(const std::vector<std::string>& names);
 struct NameSearch {
   static constexpr std::size_t kMostNames = NameTable::kMostNames;
   using Prefix = NameTable::Prefix;
-  const NameTable* table = nullptr;  // outlives the search
   // The vector paths' nibble tables of the active names' first three bytes
   // (any byte past a name's end), in either case: the high nibble's entry
   // answers alike with and without bit 5 (a letter's case), so the text is
@@ -86,7 +85,6 @@ struct NameSearch {
     alignas(32) std::uint8_t high[32];
   };
   Nibbles nibbles[3]{};
-  NameSet active = 0;  // the names looked for now
   // The portable path's test of places: a bit for each pair of bytes (bit
   // 5 of each ignored, hashed) that an active name has at an offset below
   // shortest - 1. A name that starts at a place has such a pair at that
@@ -95,7 +93,9 @@ struct NameSearch {
   // starts at any place whose pairs it is among.
   static constexpr std::size_t kPairBits = 4096;
   std::uint8_t pairs[kPairBits / 8]{};
-  std::size_t shortest = 0;  // the shortest active name's length
+  const NameTable* table = nullptr;  // outlives the search
+  NameSet active = 0;                // the names looked for now
+  std::size_t shortest = 0;          // the shortest active name's length
   // No active name has a byte of 0x80 or more among its first three, and
   // none is shorter than three (which would let any byte follow it).
   bool bytes_under_80 = false;
