@@ -21,6 +21,7 @@
 //
 //   make_transfer_logs HOME OUT_DIR MIB_PER_LOG [W1|W2|W3|W4|W5]
 //
+// MIB_PER_LOG may be a fraction ("0.25").
 // OUT_DIR receives credited.dat, found.dat, absent.dat and handles.txt (the
 // ten callers' handles, one a line, for grep -f).
 #include <cstdint>
@@ -272,7 +273,8 @@ int main(int argc, char** argv) {
   const Workload workload = argc == 5 ? workload_named(argv[4]) : Workload::w2;
   const std::string home = std::string(argv[1]) + "/";
   const std::string out = std::string(argv[2]) + "/";
-  const std::size_t size = static_cast<std::size_t>(std::atol(argv[3])) << 20;
+  // A fraction of a MiB too, for the small boards of the DOS build's tests.
+  const auto size = static_cast<std::size_t>(std::strtod(argv[3], nullptr) * (1 << 20));
   Random random;
   const std::vector<std::string> pool = caller_pool(random);
 

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # The DOS build under DOSBox (Debian's dosbox, headless): builds it
-# (scripts/build-dos.sh, into build-dos/: ARITH.EXE, and LAST10CA.EXE, whose
-# runs under DOSBox are not tested yet), checks each program (no
-# coprocessor instruction, at most 256 KB asked of DOS), and runs ARITH.EXE,
-# whose report of soft-float and decimal conversions must be the host's
-# (tests/dos/arithmetic_report.cpp built natively into build-dos-host/), and
-# whose errorlevel must be 0.
+# (scripts/build-dos.sh, into build-dos/), checks each program (no
+# coprocessor instruction, at most 256 KB asked of DOS), and runs them:
+# - ARITH.EXE, whose report of soft-float and decimal conversions must be
+#   the host's (tests/dos/arithmetic_report.cpp built natively into
+#   build-dos-host/), and whose errorlevel must be 0;
+# - LAST10CA.EXE beside the Linux build of the same sources (also in
+#   build-dos-host/), on the same boards and dates: the sample board over
+#   four days, generated boards of every workload of bench/, an empty board
+#   and a damaged one, an unset pcexpress and a missing home directory.
+#   Every file that either writes must be byte for byte the other's, the
+#   errorlevel the Linux exit code, and the line that a failed run leaves
+#   on the DOS screen the Linux build's standard error.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/need-packages.sh" @build dosbox binutils @test-programs
@@ -14,7 +20,9 @@ build="$top/build-dos"
 host="$top/build-dos-host"
 cmake -S "$top" -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLAST10CA_WERROR="${LAST10CA_WERROR:-OFF}" >/dev/null
-cmake --build "$host" -j"$(nproc)" --target arithmetic_report >/dev/null
+cmake --build "$host" -j"$(nproc)" --target arithmetic_report last10ca make_sample_host \
+  make_transfer_logs >/dev/null
+linux="$host/src/last10ca"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/last10ca-dos.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -26,7 +34,7 @@ fail() {
 
 # dos_run DRIVE COMMANDS...: runs the DOS command lines on a C: drive of the
 # host directory DRIVE, in DOSBox (tests/dos/dosbox.conf), bounded to five
-# minutes.
+# minutes; on the date and time DOS_DATE ("2026-12-25 12:00:00") where set.
 dos_run() {
   local drive=$1
   shift
@@ -35,8 +43,10 @@ dos_run() {
     printf '[autoexec]\n@echo off\nmount c "%s"\nc:\n' "$drive"
     printf '%s\n' "$@" exit
   } >"$work/dosbox.conf"
+  local clock=()
+  [ -z "${DOS_DATE:-}" ] || clock=(faketime "$DOS_DATE")
   (cd "$work" && HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout -k 5 300 dosbox -conf dosbox.conf >"$work/dosbox.log" 2>&1) ||
+    timeout -k 5 300 "${clock[@]}" dosbox -conf dosbox.conf >"$work/dosbox.log" 2>&1) ||
     fail "DOSBox ended with status $? (log: $(tail -n 3 "$work/dosbox.log" | tr '\n' ' '))"
 }
 
@@ -77,8 +87,156 @@ if ! cmp -s "$work/c/ARITH.TXT" "$work/host.txt"; then
 fi
 [ ! -s "$work/c/EXIT.TXT" ] || fail "ARITH.EXE ended with an errorlevel of 1 or more"
 
+echo "DOS build: ARITH.EXE under DOSBox gives the host's $(wc -l <"$work/host.txt") hashes of soft-float and decimal results"
+
+# --- LAST10CA.EXE beside the Linux build ---------------------------------------
+# Each case is a directory under $work/cases: NAME/dos is the DOS drive C:
+# (LAST10CA.EXE and the board in BOARD), NAME/linux the Linux build's
+# current directory with the same board. pcexpress is "BOARD" for both, a
+# name relative to the current directory, so that every text is the same.
+nasm -f bin -o "$work/SCREEN.COM" "$top/tests/dos/screen_dump.asm"
+cases="$work/cases"
+mkdir -p "$cases"
+
+# new_case NAME: the two directories, each with an empty BOARD.
+new_case() {
+  mkdir -p "$cases/$1/dos/BOARD" "$cases/$1/linux/BOARD"
+  cp "$build/src/dos/LAST10CA.EXE" "$work/SCREEN.COM" "$cases/$1/dos/"
+}
+
+# board_file NAME FILE [SOURCE]: FILE (from SOURCE, or empty) in both boards.
+board_file() {
+  if [ -n "${3:-}" ]; then
+    cp "$3" "$cases/$1/dos/BOARD/$2"
+    cp "$3" "$cases/$1/linux/BOARD/$2"
+  else
+    : >"$cases/$1/dos/BOARD/$2"
+    : >"$cases/$1/linux/BOARD/$2"
+  fi
+}
+
+# run_both NAME DATE [PCEXPRESS]: one run of each build on the date; the DOS
+# errorlevel goes to ERROR.TXT, its screen to SCREEN.BIN, the Linux exit
+# code and standard error beside its directory. PCEXPRESS "-" leaves it
+# unset.
+run_both() {
+  local name=$1 date=$2 home=${3:-BOARD}
+  local set_home="SET pcexpress=$home"
+  [ "$home" != - ] || set_home="SET pcexpress="
+  DOS_DATE="$date" dos_run "$cases/$name/dos" CLS "$set_home" "LAST10CA > OUT.TXT" \
+    "IF ERRORLEVEL 2 ECHO 2 > ERROR.TXT" "IF ERRORLEVEL 1 ECHO 1 >> ERROR.TXT" SCREEN
+  local status=0
+  if [ "$home" = - ]; then
+    (cd "$cases/$name/linux" && env -u pcexpress faketime "$date" "$linux" \
+      >/dev/null 2>"../linux.err") || status=$?
+  else
+    (cd "$cases/$name/linux" && pcexpress="$home" faketime "$date" "$linux" \
+      >/dev/null 2>"../linux.err") || status=$?
+  fi
+  echo "$status" >"$cases/$name/linux.status"
+}
+
+# The text of the DOS screen, its 25 rows of 80 columns one after another
+# (a line longer than a row goes on in the next).
+screen_text() {
+  od -An -v -tu1 -w2 -N4000 "$1" | awk '
+    { text = text sprintf("%c", ($1 >= 32 && $1 < 127) ? $1 : 32) }
+    END { print text }'
+}
+
+# compare NAME WHAT: every file of both directories, names matched without
+# regard to case (DOS shows them upper-cased), must be the same; the DOS
+# errorlevel must be the Linux exit code; a failing run's line on the DOS
+# screen must be the Linux build's standard error.
+compare() {
+  local name=$1 what=$2 dos="$cases/$1/dos" linux="$cases/$1/linux"
+  local ours=(LAST10CA.EXE SCREEN.COM SCREEN.BIN OUT.TXT ERROR.TXT)
+  local file found
+  while IFS= read -r file; do
+    case " ${ours[*]} " in *" ${file#./} "*) continue ;; esac
+    found=$(cd "$linux" && find . -type f -ipath "$file" | head -n 1)
+    if [ -z "$found" ]; then
+      fail "$what: the DOS build wrote $file, the Linux build did not"
+    elif ! cmp -s "$dos/$file" "$linux/$found"; then
+      fail "$what: $file differs from the Linux build's ($(cmp "$dos/$file" "$linux/$found" 2>&1 | head -n 1))"
+    fi
+  done < <(cd "$dos" && find . -type f)
+  local count_dos count_linux
+  count_dos=$(cd "$dos" && find . -type f | grep -vcE '^\./(LAST10CA\.EXE|SCREEN\.(COM|BIN)|OUT\.TXT|ERROR\.TXT)$' || true)
+  count_linux=$(cd "$linux" && find . -type f | wc -l)
+  [ "$count_dos" -eq "$count_linux" ] ||
+    fail "$what: the DOS build left $count_dos files, the Linux build $count_linux"
+  local level=0 status
+  [ ! -f "$dos/ERROR.TXT" ] || level=$(tr -dc '12' <"$dos/ERROR.TXT" | head -c 1)
+  status=$(cat "$cases/$name/linux.status")
+  [ "${level:-0}" = "$status" ] ||
+    fail "$what: errorlevel ${level:-0}, the Linux build's exit code $status"
+  if [ "$status" != 0 ]; then
+    # The line, then blanks to the end of its last row.
+    local said
+    said=$(cat "$cases/$name/linux.err")
+    screen_text "$dos/SCREEN.BIN" | grep -qF "$said " ||
+      fail "$what: the DOS screen does not show the Linux build's \"$said\" (it shows \"$(screen_text "$dos/SCREEN.BIN" | tr -s ' ')\")"
+  fi
+}
+
+checked=0
+# The sample board, four days: a first run, one more the same day, the next
+# day (the day rolls over) and three days later.
+new_case sample
+"$host/tools/make_sample_host" "$cases/sample/dos/BOARD" >/dev/null
+"$host/tools/make_sample_host" "$cases/sample/linux/BOARD" >/dev/null
+for date in "2026-12-25 09:00:00" "2026-12-25 17:30:00" "2026-12-26 08:00:00" \
+  "2026-12-29 23:00:00"; do
+  run_both sample "$date"
+  compare sample "the sample board on $date"
+  checked=$((checked + 1))
+done
+
+# Generated boards: every workload of bench/make_transfer_logs.cpp with
+# each of its history files, logs of 64 KiB.
+for workload in W1 W2 W3 W4 W5; do
+  mkdir -p "$work/generated/$workload"
+  mkdir -p "$work/generated/$workload/board"
+  "$host/bench/make_transfer_logs" "$work/generated/$workload/board" \
+    "$work/generated/$workload" 0.0625 "$workload"
+  for history in credited found absent; do
+    name="$workload-$history"
+    new_case "$name"
+    for file in "$work/generated/$workload/board"/*; do
+      board_file "$name" "$(basename "$file")" "$file"
+    done
+    board_file "$name" last10ca.dat "$work/generated/$workload/$history.dat"
+    run_both "$name" "2026-12-25 21:00:00"
+    compare "$name" "generated board $workload, history $history"
+    checked=$((checked + 1))
+  done
+done
+
+# An empty board: the missing files are created empty, the placeholder rows
+# shown.
+new_case empty
+run_both empty "2026-12-25 12:00:00"
+compare empty "an empty board"
+# A caller log and a statistics file of random bytes.
+new_case damaged
+head -c 6200 /dev/urandom >"$work/lastcall.bin"
+head -c 300 /dev/urandom >"$work/bbs.bin"
+board_file damaged LASTCALL.DAT "$work/lastcall.bin"
+board_file damaged BBS.DAT "$work/bbs.bin"
+run_both damaged "2026-12-25 12:00:00"
+compare damaged "a board of random bytes"
+# No pcexpress, and one naming no directory: both fail with the same line.
+new_case unset
+run_both unset "2026-12-25 12:00:00" -
+compare unset "pcexpress unset"
+new_case nowhere
+run_both nowhere "2026-12-25 12:00:00" NOWHERE
+compare nowhere "pcexpress naming no directory"
+checked=$((checked + 4))
+
 if [ "$failures" -ne 0 ]; then
   echo "DOS build: $failures problems" >&2
   exit 1
 fi
-echo "DOS build: ARITH.EXE under DOSBox gives the host's $(wc -l <"$work/host.txt") hashes of soft-float and decimal results"
+echo "DOS build: LAST10CA.EXE under DOSBox wrote the Linux build's files in $checked runs"

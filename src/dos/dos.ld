@@ -1,14 +1,14 @@
 /* The layout of a DOS program: an MZ executable without relocations in the
    small model. The code starts the file's image at offset 0 of its segment
-   (CS), a second and a third code segment after it where the code does
+   (CS), with a second and a third code segment after it where the code does
    not fit one (the objects segment_b.o and segment_c.o, from
-   src/dos/split-code.sh); data, heap and
-   stack share the next segment (DS = ES = SS), 64 KB, its initialized part
-   next in the file, the heap between the data and a stack of kStack bytes. Offset 0 of each segment holds no
+   src/dos/split-code.sh). Data, heap and stack share the next segment
+   (DS = ES = SS), 64 KB: the initialized data next in the file, then the
+   heap, then a stack of kStack bytes. Offset 0 of each segment holds no
    object, so no pointer to one is null. The header asks DOS for exactly
-   the memory the two segments take. The link makes an ELF file, whose
-   loaded sections objcopy writes out as the .EXE: linked straight to a flat
-   file, ld resolves no COMDAT copy or unique symbol the ELF way. */
+   the memory the segments take. The link makes an ELF file, whose loaded
+   sections objcopy writes out as the .EXE: linked straight to a flat file,
+   ld resolves no COMDAT copy or unique symbol the ELF way. */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
@@ -82,7 +82,7 @@ SECTIONS
   }
   __heap_start = ALIGN(16);
   __stack_top = 0xfffe;
-  kStack = 0x3000;
+  kStack = 0x2000;
   __heap_end = __stack_top + 2 - kStack;
   __extra_paragraphs = 0x1000 - SIZEOF(.data) / 16;
 

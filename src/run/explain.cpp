@@ -3,6 +3,7 @@
 #include "run/explain.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "bulletin/bulletin.h"
 #include "callerlog/callerlog.h"
@@ -282,14 +283,15 @@ std::string visible(std::string_view text) {
 #if defined(__cpp_exceptions)
 void explain_run(WorkingState& state, std::string& report) {
   using explaining::tell_findings;
-  StepFindings found;
+  // On the heap: the DOS build's stack is small.
+  const auto found = std::make_unique<StepFindings>();
   try {
-    run_steps(state, RunKind::explaining, found);
+    run_steps(state, RunKind::explaining, *found);
   } catch (...) {
-    tell_findings(state, found, report);
+    tell_findings(state, *found, report);
     throw;
   }
-  tell_findings(state, found, report);
+  tell_findings(state, *found, report);
 }
 #else
 namespace {
@@ -300,12 +302,13 @@ StepFindings* explained_findings = nullptr;
 }  // namespace
 
 void explain_run(WorkingState& state, std::string& report) {
-  StepFindings found;
+  // On the heap: the DOS build's stack is small.
+  const auto found = std::make_unique<StepFindings>();
   explained_state = &state;
-  explained_findings = &found;
-  run_steps(state, RunKind::explaining, found);
+  explained_findings = found.get();
+  run_steps(state, RunKind::explaining, *found);
   explained_state = nullptr;
-  explaining::tell_findings(state, found, report);
+  explaining::tell_findings(state, *found, report);
 }
 
 std::string explained_so_far() {

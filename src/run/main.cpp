@@ -6,6 +6,7 @@
 // ends with the usage text and exit code 2 before anything is read or
 // written; any other argument is ignored (a board's batch may pass a node
 // number).
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -76,19 +77,14 @@ constexpr std::string_view kOutOfMemoryLine = "last10ca: Out of memory";
 // found is in `report`, up to a failure too.
 void carry_out(bool explain, std::string& report) {
   using namespace last10ca;
-  WorkingState state;
-#if defined(LAST10CA_WITHOUT_EXPLAIN)
-  (void)explain;
-  (void)report;
-  run(state);
-#else
+  // On the heap: the DOS build's stack is small.
+  const auto state = std::make_unique<WorkingState>();
   if (explain) {
-    explain_run(state, report);
+    explain_run(*state, report);
     platform::show_text(report);
   } else {
-    run(state);
+    run(*state);
   }
-#endif
 }
 
 }  // namespace
@@ -97,10 +93,8 @@ void carry_out(bool explain, std::string& report) {
 // Where nothing unwinds (DOS), a failure ends the run where it happens,
 // as the handlers below end it elsewhere.
 void last10ca::end_run(const RunError& error) {
-#if !defined(LAST10CA_WITHOUT_EXPLAIN)
   const std::string found = explained_so_far();
   if (!found.empty()) platform::show_text(found);
-#endif
   platform::end_failed_run(error.name == kOutOfMemory && error.subject.empty()
                                ? std::string(kOutOfMemoryLine)
                                : failure_line(error));
@@ -124,14 +118,6 @@ int main(int argc, char* argv[]) {
     platform::show_text("last10ca " LAST10CA_VERSION "\n");
     return 0;
   }
-#if defined(LAST10CA_WITHOUT_EXPLAIN)
-  // The DOS program, short of memory, leaves the explaining run to a
-  // program of its own.
-  if (request == Request::explanation) {
-    platform::report_error("last10ca: --explain: this program does not explain its runs");
-    return kUsageError;
-  }
-#endif
   // The explaining run tells what it found up to a failure, then fails as a
   // run would.
   const bool explain = request == Request::explanation;

@@ -1,5 +1,7 @@
 #include "run/run.h"
 
+#include <memory>
+
 #include "bulletin/bulletin.h"
 #include "callerlog/callerlog.h"
 #include "history/history.h"
@@ -72,8 +74,9 @@ void run_steps(WorkingState& state, RunKind kind, StepFindings& found) {
 }
 
 void run(WorkingState& state) {
-  StepFindings found;
-  run_steps(state, RunKind::writing, found);
+  // On the heap: the DOS build's stack is small.
+  const auto found = std::make_unique<StepFindings>();
+  run_steps(state, RunKind::writing, *found);
 }
 
 }  // namespace last10ca

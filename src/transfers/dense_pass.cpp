@@ -30,8 +30,12 @@ SlotSet walk_line(LogScan& scan, std::string_view lines, std::size_t start, std:
   return 0;
 }
 
-// The line ends that the vector code finds at a time.
-constexpr std::size_t kLineEndBatch = 512;
+// The line ends that the vector code finds at a time. The batch lives on
+// the stack, which the DOS build keeps small.
+#ifndef LAST10CA_DENSE_BATCH
+#define LAST10CA_DENSE_BATCH 512
+#endif
+constexpr std::size_t kLineEndBatch = LAST10CA_DENSE_BATCH;
 
 // The lines of a batch of the walk line by line.
 struct LineBatch {
