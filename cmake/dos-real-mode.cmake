@@ -22,4 +22,6 @@ set(CMAKE_CXX_FLAGS_INIT
 -isystem ${dos_include}")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -Wl,--gc-sections")
-set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os")
+# The Release build, from which the archive is made, is built for size (in
+# place of CMake's -O3 for Release).
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "The DOS build's Release flags")

@@ -14,7 +14,7 @@
 #   on the DOS screen the Linux build's standard error.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/need-packages.sh" @build dosbox binutils @test-programs
+"$top/scripts/need-packages.sh" @build dosbox binutils unzip @test-programs
 build="$top/build-dos"
 "$top/scripts/build-dos.sh" "$build" >/dev/null
 host="$top/build-dos-host"
@@ -235,8 +235,27 @@ run_both nowhere "2026-12-25 12:00:00" NOWHERE
 compare nowhere "pcexpress naming no directory"
 checked=$((checked + 4))
 
+# --- the archive -----------------------------------------------------------------
+# last10ca-<version>-dos.zip as a sysop gets it: its files and texts
+# (scripts/check-archive-texts.sh), and its LAST10CA.EXE, unpacked, on the
+# sample board.
+(cd "$build" && cpack >/dev/null)
+version=$(sed -n 's/^project(last10ca VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+zip="$build/last10ca-$version-dos.zip"
+mkdir "$work/unpacked"
+unzip -q "$zip" -d "$work/unpacked"
+archive_texts_of=packaging/dos
+(cd "$work/unpacked" && . "$top/scripts/check-archive-texts.sh" && exit "$failures") ||
+  failures=$((failures + $?))
+new_case archive
+cp "$work/unpacked/LAST10CA.EXE" "$cases/archive/dos/"
+"$host/tools/make_sample_host" "$cases/archive/dos/BOARD" >/dev/null
+"$host/tools/make_sample_host" "$cases/archive/linux/BOARD" >/dev/null
+run_both archive "2026-12-25 12:00:00"
+compare archive "the archive's LAST10CA.EXE on the sample board"
+
 if [ "$failures" -ne 0 ]; then
   echo "DOS build: $failures problems" >&2
   exit 1
 fi
-echo "DOS build: LAST10CA.EXE under DOSBox wrote the Linux build's files in $checked runs"
+echo "DOS build: LAST10CA.EXE under DOSBox wrote the Linux build's files in $checked runs; $(basename "$zip") passed its checks"
