@@ -235,6 +235,132 @@ run_both nowhere "2026-12-25 12:00:00" NOWHERE
 compare nowhere "pcexpress naming no directory"
 checked=$((checked + 4))
 
+# --- a run cut at each of its DOS calls ---------------------------------------
+# LAST10FT.EXE, the test build of the DOS calls (platform-dos.cpp), ends the
+# program at its Nth DOS call as a reset would. From one state each time
+# (the sample board after a run the day before), a run is cut at each call
+# in turn, and a whole run follows. After the cut, each of the bulletin and
+# the history file is the old one or the new one, or the new one waits
+# under its ~A! or ~D! name; after the next run both are as after one whole
+# run or, where the new history had been saved or was waiting, as after
+# two; no file of a replace and no batch file is left.
+cut="$work/cut"
+mkdir -p "$cut/dos/BOARD" "$cut/dos/SAVE" "$cut/ref"
+"$host/tools/make_sample_host" "$cut/dos/BOARD" >/dev/null
+(cd "$cut/dos" && pcexpress=BOARD faketime "2026-12-24 20:00:00" "$linux")
+cp "$cut/dos/BOARD/last10ca.dat" "$cut/dos/SAVE/LAST10CA.DAT"
+cp "$cut/dos/LAST10CA.ANS" "$cut/dos/SAVE/BULLETIN.ANS"
+rm "$cut/dos/BOARD/last10ca.dat" "$cut/dos/LAST10CA.ANS"
+# The references: one whole run from that state, and one more after it.
+cp -r "$cut/dos/BOARD" "$cut/ref/BOARD"
+cp "$cut/dos/SAVE/LAST10CA.DAT" "$cut/ref/BOARD/last10ca.dat"
+cp "$cut/dos/SAVE/BULLETIN.ANS" "$cut/ref/LAST10CA.ANS"
+for step in 1 2; do
+  (cd "$cut/ref" && pcexpress=BOARD faketime "2026-12-25 21:00:00" "$linux")
+  cp "$cut/ref/LAST10CA.ANS" "$cut/ans$step"
+  cp "$cut/ref/BOARD/last10ca.dat" "$cut/dat$step"
+done
+cp "$build/src/dos/LAST10FT.EXE" "$cut/dos/"
+most_calls=400
+{
+  printf 'MD R\r\n'
+  for ((n = 1; n <= most_calls; n++)); do
+    printf 'IF EXIST LAST10CA.* DEL LAST10CA.*\r\nIF EXIST BOARD\\LAST10CA.* DEL BOARD\\LAST10CA.*\r\n'
+    printf 'IF EXIST PCEPATH.BAT DEL PCEPATH.BAT\r\n'
+    printf 'COPY SAVE\\LAST10CA.DAT BOARD > NUL\r\nCOPY SAVE\\BULLETIN.ANS LAST10CA.ANS > NUL\r\n'
+    printf 'SET LAST10CA_CUT_AT=%d\r\nLAST10FT > NUL\r\nIF ERRORLEVEL 3 ECHO %d >> R\\CUT.TXT\r\n' "$n" "$n"
+    printf 'SET LAST10CA_CUT_AT=\r\nMD R\\%d\r\nMD R\\%d\\A\r\n' "$n" "$n"
+    printf 'IF EXIST LAST10CA.* COPY LAST10CA.* R\\%d > NUL\r\n' "$n"
+    printf 'IF EXIST BOARD\\LAST10CA.* COPY BOARD\\LAST10CA.* R\\%d > NUL\r\n' "$n"
+    printf 'LAST10FT > NUL\r\nIF ERRORLEVEL 1 ECHO %d >> R\\FAILED.TXT\r\n' "$n"
+    printf 'IF EXIST LAST10CA.* COPY LAST10CA.* R\\%d\\A > NUL\r\n' "$n"
+    printf 'IF EXIST BOARD\\LAST10CA.* COPY BOARD\\LAST10CA.* R\\%d\\A > NUL\r\n' "$n"
+    printf 'IF EXIST PCEPATH.BAT COPY PCEPATH.BAT R\\%d\\A > NUL\r\n' "$n"
+  done
+} >"$cut/dos/CUTS.BAT"
+DOS_DATE="2026-12-25 21:00:00" dos_run "$cut/dos" "SET pcexpress=BOARD" "CALL CUTS.BAT"
+
+# same FILE REFERENCE: whether the file exists and holds the reference.
+same() { [ -f "$1" ] && cmp -s "$1" "$2"; }
+cuts=0
+while read -r n; do
+  n=$(printf '%s' "$n" | tr -d '\r ')
+  [ -n "$n" ] || continue
+  cuts=$((cuts + 1))
+  at="$cut/dos/R/$n"
+  # Right after the cut.
+  if ! same "$at/LAST10CA.ANS" "$cut/dos/SAVE/BULLETIN.ANS" && ! same "$at/LAST10CA.ANS" "$cut/ans1" &&
+    ! { [ ! -f "$at/LAST10CA.ANS" ] && same "$at/LAST10CA.~A!" "$cut/ans1"; }; then
+    fail "cut at DOS call $n: the bulletin is neither the old nor the new one"
+  fi
+  waiting_history=0
+  if same "$at/LAST10CA.~D!" "$cut/dat1" && [ ! -f "$at/LAST10CA.DAT" ]; then
+    waiting_history=1
+  elif ! same "$at/LAST10CA.DAT" "$cut/dos/SAVE/LAST10CA.DAT" && ! same "$at/LAST10CA.DAT" "$cut/dat1"; then
+    fail "cut at DOS call $n: the history file is neither the old nor the new one"
+  fi
+  # After the next run.
+  step=1
+  if [ "$waiting_history" = 1 ] || same "$at/LAST10CA.DAT" "$cut/dat1"; then step=2; fi
+  same "$at/A/LAST10CA.ANS" "$cut/ans$step" ||
+    fail "cut at DOS call $n: after the next run the bulletin is not as after $step whole runs"
+  same "$at/A/LAST10CA.DAT" "$cut/dat$step" ||
+    fail "cut at DOS call $n: after the next run the history file is not as after $step whole runs"
+  left=$(cd "$at/A" && find . -type f ! -name LAST10CA.ANS ! -name LAST10CA.DAT -printf '%P ')
+  [ -z "$left" ] || fail "cut at DOS call $n: after the next run $left is left"
+done <"$cut/dos/R/CUT.TXT"
+[ ! -s "$cut/dos/R/FAILED.TXT" ] ||
+  fail "the run after a cut failed, after the cuts at $(tr -d '\r' <"$cut/dos/R/FAILED.TXT" | tr '\n' ' ')"
+[ "$cuts" -gt 50 ] && [ "$cuts" -lt "$most_calls" ] ||
+  fail "$cuts cuts: a run should make more than 50 DOS calls, and fewer than $most_calls"
+echo "DOS build: a run cut at each of its $cuts DOS calls left each file old or new, and the next run mended it"
+
+# --- a DOS call that fails --------------------------------------------------------
+# The same runs with each DOS call in turn failing (LAST10CA_FAIL_AT) with
+# "disk full" (39): the run ends with errorlevel 0 or 1, and leaves each file
+# old or new, no temporary file and no batch file, but for the one whose
+# deletion was the call that failed (LAST10FT.EXE tells which function
+# failed). Where the failure struck the last step of a replace, the old
+# file is gone and the new one waits under its ~A! or ~D! name, which the
+# next run puts in place.
+{
+  for ((n = 1; n <= cuts; n++)); do
+    printf 'IF EXIST LAST10CA.* DEL LAST10CA.*\r\nIF EXIST BOARD\\LAST10CA.* DEL BOARD\\LAST10CA.*\r\n'
+    printf 'IF EXIST PCEPATH.BAT DEL PCEPATH.BAT\r\n'
+    printf 'COPY SAVE\\LAST10CA.DAT BOARD > NUL\r\nCOPY SAVE\\BULLETIN.ANS LAST10CA.ANS > NUL\r\n'
+    printf 'MD R\\F%d\r\nSET LAST10CA_FAIL_AT=%d\r\nLAST10FT > R\\F%d\\CALL.TXT\r\n' "$n" "$n" "$n"
+    printf 'IF ERRORLEVEL 2 ECHO %d >> R\\ERROR.TXT\r\n' "$n"
+    printf 'SET LAST10CA_FAIL_AT=\r\n'
+    printf 'IF EXIST LAST10CA.* COPY LAST10CA.* R\\F%d > NUL\r\n' "$n"
+    printf 'IF EXIST BOARD\\LAST10CA.* COPY BOARD\\LAST10CA.* R\\F%d > NUL\r\n' "$n"
+    printf 'IF EXIST PCEPATH.BAT COPY PCEPATH.BAT R\\F%d > NUL\r\n' "$n"
+  done
+} >"$cut/dos/FAILS.BAT"
+DOS_DATE="2026-12-25 21:00:00" dos_run "$cut/dos" "SET pcexpress=BOARD" "SET LAST10CA_FAIL_CODE=39" \
+  "CALL FAILS.BAT"
+for ((n = 1; n <= cuts; n++)); do
+  at="$cut/dos/R/F$n"
+  for kind in ANS:BULLETIN.ANS:ans1:A DAT:LAST10CA.DAT:dat1:D; do
+    IFS=: read -r extension old new letter <<<"$kind"
+    file="$at/LAST10CA.$extension"
+    if ! same "$file" "$cut/dos/SAVE/$old" && ! same "$file" "$cut/$new" &&
+      ! { [ ! -f "$file" ] && same "$at/LAST10CA.~$letter!" "$cut/$new"; }; then
+      fail "DOS call $n failing: LAST10CA.$extension is neither the old nor the new one"
+    fi
+  done
+  left=$(cd "$at" && find . -type f ! -name LAST10CA.ANS ! -name LAST10CA.DAT ! -name 'LAST10CA.~?!' \
+    ! -name CALL.TXT -printf '%P ')
+  # A file whose deletion failed stays: a temporary file (the next run
+  # removes it) or the batch file (the next run replaces it).
+  if grep -q '^failed 41h' "$at/CALL.TXT" && [[ $left =~ ^((LAST10CA\.~[AD][0-9A-Z]|PCEPATH\.BAT)\ )+$ ]]; then
+    left=""
+  fi
+  [ -z "$left" ] || fail "DOS call $n failing ($(tr -d '\r' <"$at/CALL.TXT")): $left is left"
+done
+[ ! -s "$cut/dos/R/ERROR.TXT" ] ||
+  fail "a failing DOS call ended the run with errorlevel 2 or more, at $(tr -d '\r' <"$cut/dos/R/ERROR.TXT" | tr '\n' ' ')"
+echo "DOS build: a run with each of its $cuts DOS calls failing left each file old or new and no temporary file"
+
 # --- the archive -----------------------------------------------------------------
 # last10ca-<version>-dos.zip as a sysop gets it: its files and texts
 # (scripts/check-archive-texts.sh), and its LAST10CA.EXE, unpacked, on the
@@ -245,8 +371,8 @@ zip="$build/last10ca-$version-dos.zip"
 mkdir "$work/unpacked"
 unzip -q "$zip" -d "$work/unpacked"
 archive_texts_of=packaging/dos
-(cd "$work/unpacked" && . "$top/scripts/check-archive-texts.sh" && exit "$failures") ||
-  failures=$((failures + $?))
+(cd "$work/unpacked" && failures=0 && . "$top/scripts/check-archive-texts.sh" &&
+  exit "$failures") || failures=$((failures + $?))
 new_case archive
 cp "$work/unpacked/LAST10CA.EXE" "$cases/archive/dos/"
 "$host/tools/make_sample_host" "$cases/archive/dos/BOARD" >/dev/null

@@ -63,9 +63,72 @@ struct Registers {
   std::uint16_t di = 0;
 };
 
+#if defined(LAST10CA_DOS_FAULTS)
+// The test build LAST10FT.EXE: LAST10CA_CUT_AT=N ends the program at its
+// Nth DOS call before DOS sees it, as a reset would (errorlevel 3);
+// LAST10CA_FAIL_AT=N makes that call fail with DOS's code
+// LAST10CA_FAIL_CODE (5, access denied, where unset). Only the calls that
+// can fail are counted.
+struct Faults {
+  bool read = false;
+  unsigned long calls = 0;
+  unsigned long cut_at = 0;
+  unsigned long fail_at = 0;
+  std::uint16_t code = 5;
+};
+Faults faults;
+
+unsigned long number_in(const std::optional<std::string>& text) {
+  unsigned long value = 0;
+  if (text) {
+    for (const char c : *text) {
+      if (c < '0' || c > '9') break;
+      value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+  }
+  return value;
+}
+
+// The calls that cannot fail: setting the disk transfer area, reading the
+// date.
+bool cannot_fail(const Registers& r) {
+  const unsigned function = r.ax >> 8;
+  return function == 0x1a || function == 0x2a;
+}
+
+// Whether this call fails as planned (its code then in AX).
+bool planned_fault(Registers& r) {
+  if (!faults.read) {
+    faults.read = true;
+    faults.cut_at = number_in(environment_value("LAST10CA_CUT_AT"));
+    faults.fail_at = number_in(environment_value("LAST10CA_FAIL_AT"));
+    if (const unsigned long code = number_in(environment_value("LAST10CA_FAIL_CODE"))) {
+      faults.code = static_cast<std::uint16_t>(code);
+    }
+  }
+  if (cannot_fail(r)) return false;
+  ++faults.calls;
+  if (faults.calls == faults.cut_at) {
+    asm volatile("int $0x21" : : "a"(std::uint16_t{0x4c03}));
+    __builtin_unreachable();
+  }
+  if (faults.calls != faults.fail_at) return false;
+  // Told on standard output, so that a test knows which call it was.
+  constexpr char kHex[] = "0123456789ABCDEF";
+  const char told[] = {'f', 'a',  'i', 'l', 'e', 'd', ' ', kHex[r.ax >> 12], kHex[(r.ax >> 8) & 15],
+                       'h', '\r', '\n'};
+  last10ca::dos::write_handle(1, told, sizeof told);
+  r.ax = faults.code;
+  return true;
+}
+#endif
+
 // DOS's function AH with the registers; true when it reports a failure
 // (carry set), its code then in AX. ES is DS throughout.
 bool dos(Registers& r) {
+#if defined(LAST10CA_DOS_FAULTS)
+  if (planned_fault(r)) return true;
+#endif
   bool failed = false;
   asm volatile("int $0x21"
                : "=@ccc"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
@@ -442,8 +505,13 @@ Handle create_temporary_beside(const std::string& path, std::string& temporary, 
   // abandoned in between leaves the name to a new attempt.
   close(created);
   const Handle held = open_with(temporary, kWrite | kDenyWrite, error);
-  if (held == kNoHandle && error == kFileNotFound) error = kFileExists;
-  return held;
+  if (held != kNoHandle) return held;
+  if (error == kFileNotFound) {
+    error = kFileExists;
+  } else {
+    remove_name(temporary);
+  }
+  return kNoHandle;
 }
 
 bool is_temporary_name_of(std::string_view name, std::string_view file_name) {
@@ -523,10 +591,12 @@ Error remove_if_still_named(Handle, const std::string& name) {
   return error == kFileNotFound ? 0 : error;
 }
 
+// Until it is gone it stays the run's to remove, should the run fail.
 Error close_scratch(Handle& handle, const std::string& name) {
   close(handle);
-  scratch_in_use().clear();
-  return remove_if_still_named(handle, name);
+  const Error error = remove_if_still_named(handle, name);
+  if (error == 0) scratch_in_use().clear();
+  return error;
 }
 
 void remove_what_a_failed_run_leaves() {

@@ -103,12 +103,15 @@ void refuse_closed_directory(const std::string& directory, const std::string& do
 
 // Whether the temporary file holds every byte written: a disk that filled
 // up may have taken fewer without a word (DOS, DOSBox). A closed file's
-// length is its directory entry's.
+// length is its directory entry's. `error` is set where it cannot be told.
 bool written_whole(system::Handle file, const std::string& temporary, std::size_t size,
-                   const std::string& dos_name) {
-  if (file == system::kNoHandle) return status_of(temporary, dos_name, false).size == size;
-  system::Error error = 0;
-  return system::length_of(file, error) == size && error == 0;
+                   system::Error& error) {
+  if (file == system::kNoHandle) {
+    const system::Status status = system::status_at(temporary, false, error);
+    return error == 0 && status.exists && status.size == size;
+  }
+  const std::uint64_t length = system::length_of(file, error);
+  return error == 0 && length == size;
 }
 
 }  // namespace
@@ -138,7 +141,8 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
   // Renamed while still open where the system allows it, so that it stays
   // marked as held until it is in place.
   if (!system::kRenamesOpenFiles) system::close(file);
-  const bool whole = error == 0 && written_whole(file, temporary, bytes.size(), dos_name);
+  bool whole = false;
+  if (error == 0) whole = written_whole(file, temporary, bytes.size(), error);
   if (whole) error = rename_when_let_go(temporary, path);
   if (!whole || error != 0) system::remove(temporary);
   system::close(file);
