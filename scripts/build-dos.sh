@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the DOS programs with Debian's g++ (cmake/dos-real-mode.cmake) into
-# build-dos/ or the directory given: LAST10CA.EXE, and ARITH.EXE, the
-# arithmetic report of the soft-float runtime (src/dos/), in src/dos/ of
-# the build.
+# Builds the DOS programs with Debian's g++ (cmake/dos-real-mode.cmake), a
+# Release build, into build-dos/ or the directory given: LAST10CA.EXE
+# (copied to the top of the build directory), and in src/dos/ of the build
+# the test programs of scripts/test-dos.sh: LAST10FT.EXE (LAST10CA.EXE with
+# DOS calls that fail or end it at a chosen one), ARITH.EXE (the arithmetic
+# report of the soft-float runtime) and WCL.EXE (DOS's wc -l).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-dos}
@@ -10,4 +12,6 @@ build=${1:-$top/build-dos}
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/dos-real-mode.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DLAST10CA_WERROR="${LAST10CA_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}"
-echo "Built $build/src/dos/LAST10CA.EXE and $build/src/dos/ARITH.EXE"
+# The program at the top of the build directory too, where a sysop looks.
+cp "$build/src/dos/LAST10CA.EXE" "$build/LAST10CA.EXE"
+echo "Built $build/LAST10CA.EXE (and in $build/src/dos/: LAST10FT.EXE, ARITH.EXE, WCL.EXE)"
