@@ -125,14 +125,10 @@ run_both() {
   [ "$home" != - ] || set_home="SET pcexpress="
   DOS_DATE="$date" dos_run "$cases/$name/dos" CLS "$set_home" "LAST10CA > OUT.TXT" \
     "IF ERRORLEVEL 2 ECHO 2 > ERROR.TXT" "IF ERRORLEVEL 1 ECHO 1 >> ERROR.TXT" SCREEN
-  local status=0
-  if [ "$home" = - ]; then
-    (cd "$cases/$name/linux" && env -u pcexpress faketime "$date" "$linux" \
-      >/dev/null 2>"../linux.err") || status=$?
-  else
-    (cd "$cases/$name/linux" && pcexpress="$home" faketime "$date" "$linux" \
-      >/dev/null 2>"../linux.err") || status=$?
-  fi
+  local status=0 environment=("pcexpress=$home")
+  [ "$home" != - ] || environment=(-u pcexpress)
+  (cd "$cases/$name/linux" && env "${environment[@]}" faketime "$date" "$linux" \
+    >/dev/null 2>"../linux.err") || status=$?
   echo "$status" >"$cases/$name/linux.status"
 }
 
@@ -262,20 +258,27 @@ for step in 1 2; do
 done
 cp "$build/src/dos/LAST10FT.EXE" "$cut/dos/"
 most_calls=400
+# The DOS batch lines that put the state before the run back, and that keep
+# the files a run leaves in the directory R\DIR.
+restore_state() {
+  printf 'IF EXIST LAST10CA.* DEL LAST10CA.*\r\nIF EXIST BOARD\\LAST10CA.* DEL BOARD\\LAST10CA.*\r\n'
+  printf 'IF EXIST PCEPATH.BAT DEL PCEPATH.BAT\r\n'
+  printf 'COPY SAVE\\LAST10CA.DAT BOARD > NUL\r\nCOPY SAVE\\BULLETIN.ANS LAST10CA.ANS > NUL\r\n'
+}
+keep_state() {
+  printf 'IF EXIST LAST10CA.* COPY LAST10CA.* R\\%s > NUL\r\n' "$1"
+  printf 'IF EXIST BOARD\\LAST10CA.* COPY BOARD\\LAST10CA.* R\\%s > NUL\r\n' "$1"
+  printf 'IF EXIST PCEPATH.BAT COPY PCEPATH.BAT R\\%s > NUL\r\n' "$1"
+}
 {
   printf 'MD R\r\n'
   for ((n = 1; n <= most_calls; n++)); do
-    printf 'IF EXIST LAST10CA.* DEL LAST10CA.*\r\nIF EXIST BOARD\\LAST10CA.* DEL BOARD\\LAST10CA.*\r\n'
-    printf 'IF EXIST PCEPATH.BAT DEL PCEPATH.BAT\r\n'
-    printf 'COPY SAVE\\LAST10CA.DAT BOARD > NUL\r\nCOPY SAVE\\BULLETIN.ANS LAST10CA.ANS > NUL\r\n'
+    restore_state
     printf 'SET LAST10CA_CUT_AT=%d\r\nLAST10FT > NUL\r\nIF ERRORLEVEL 3 ECHO %d >> R\\CUT.TXT\r\n' "$n" "$n"
     printf 'SET LAST10CA_CUT_AT=\r\nMD R\\%d\r\nMD R\\%d\\A\r\n' "$n" "$n"
-    printf 'IF EXIST LAST10CA.* COPY LAST10CA.* R\\%d > NUL\r\n' "$n"
-    printf 'IF EXIST BOARD\\LAST10CA.* COPY BOARD\\LAST10CA.* R\\%d > NUL\r\n' "$n"
+    keep_state "$n"
     printf 'LAST10FT > NUL\r\nIF ERRORLEVEL 1 ECHO %d >> R\\FAILED.TXT\r\n' "$n"
-    printf 'IF EXIST LAST10CA.* COPY LAST10CA.* R\\%d\\A > NUL\r\n' "$n"
-    printf 'IF EXIST BOARD\\LAST10CA.* COPY BOARD\\LAST10CA.* R\\%d\\A > NUL\r\n' "$n"
-    printf 'IF EXIST PCEPATH.BAT COPY PCEPATH.BAT R\\%d\\A > NUL\r\n' "$n"
+    keep_state "$n\\A"
   done
 } >"$cut/dos/CUTS.BAT"
 DOS_DATE="2026-12-25 21:00:00" dos_run "$cut/dos" "SET pcexpress=BOARD" "CALL CUTS.BAT"
@@ -325,15 +328,11 @@ echo "DOS build: a run cut at each of its $cuts DOS calls left each file old or 
 # next run puts in place.
 {
   for ((n = 1; n <= cuts; n++)); do
-    printf 'IF EXIST LAST10CA.* DEL LAST10CA.*\r\nIF EXIST BOARD\\LAST10CA.* DEL BOARD\\LAST10CA.*\r\n'
-    printf 'IF EXIST PCEPATH.BAT DEL PCEPATH.BAT\r\n'
-    printf 'COPY SAVE\\LAST10CA.DAT BOARD > NUL\r\nCOPY SAVE\\BULLETIN.ANS LAST10CA.ANS > NUL\r\n'
+    restore_state
     printf 'MD R\\F%d\r\nSET LAST10CA_FAIL_AT=%d\r\nLAST10FT > R\\F%d\\CALL.TXT\r\n' "$n" "$n" "$n"
     printf 'IF ERRORLEVEL 2 ECHO %d >> R\\ERROR.TXT\r\n' "$n"
     printf 'SET LAST10CA_FAIL_AT=\r\n'
-    printf 'IF EXIST LAST10CA.* COPY LAST10CA.* R\\F%d > NUL\r\n' "$n"
-    printf 'IF EXIST BOARD\\LAST10CA.* COPY BOARD\\LAST10CA.* R\\F%d > NUL\r\n' "$n"
-    printf 'IF EXIST PCEPATH.BAT COPY PCEPATH.BAT R\\F%d > NUL\r\n' "$n"
+    keep_state "F$n"
   done
 } >"$cut/dos/FAILS.BAT"
 DOS_DATE="2026-12-25 21:00:00" dos_run "$cut/dos" "SET pcexpress=BOARD" "SET LAST10CA_FAIL_CODE=39" \

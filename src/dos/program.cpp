@@ -53,7 +53,6 @@ void start_heap() {
 }
 
 void* allocate(std::size_t size) {
-  if (heap.start == nullptr) start_heap();
   if (size > 0xffff) return nullptr;
   std::size_t needed = (size + sizeof(Header) + 3) & ~std::size_t{3};
   if (needed < kSmallest) needed = kSmallest;
@@ -85,8 +84,7 @@ void release(void* data) {
 [[noreturn]] void end_out_of_memory() {
   constexpr char kLine[] = "last10ca: Out of memory\r\n";
   last10ca::dos::write_handle(2, kLine, sizeof kLine - 1);
-  asm volatile("int $0x21" : : "a"(std::uint16_t{0x4c01}));
-  __builtin_unreachable();
+  last10ca::dos::end_program(1);
 }
 
 // The reserve goes, and the run ends as out of memory; should the ending
@@ -101,7 +99,7 @@ void release(void* data) {
 }
 
 void* allocate_or_end(std::size_t size) {
-  if (heap.reserve == nullptr && heap.start == nullptr) {
+  if (heap.start == nullptr) {
     start_heap();
     heap.reserve = allocate(1024);
   }
@@ -131,11 +129,7 @@ char arguments[128];
 char program_name[] = "LAST10CA";
 
 std::uint8_t psp_byte(std::uint16_t offset) {
-  std::uint8_t byte = 0;
-  asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0"
-               : "=q"(byte)
-               : "r"(dos_psp_segment), "b"(offset));
-  return byte;
+  return last10ca::dos::far_byte(dos_psp_segment, offset);
 }
 
 bool is_blank(char c) {

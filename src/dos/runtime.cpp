@@ -315,4 +315,15 @@ long write_handle(std::uint16_t handle, const char* data, std::size_t size) {
   return written;
 }
 
+void end_program(std::uint8_t code) {
+  asm volatile("int $0x21" : : "a"(static_cast<std::uint16_t>(0x4c00 | code)));
+  __builtin_unreachable();
+}
+
+std::uint8_t far_byte(std::uint16_t segment, std::uint16_t offset) {
+  std::uint8_t byte = 0;
+  asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(byte) : "r"(segment), "b"(offset));
+  return byte;
+}
+
 }  // namespace last10ca::dos

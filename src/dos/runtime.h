@@ -28,4 +28,12 @@ namespace last10ca::dos {
 // bytes DOS took, or -1 on an error.
 long write_handle(std::uint16_t handle, const char* data, std::size_t size);
 
+// Ends the program with the exit code (the errorlevel); DOS closes every
+// open file.
+[[noreturn]] void end_program(std::uint8_t code);
+
+// The byte at SEGMENT:OFFSET, outside the program's data segment (the
+// program segment prefix, the environment, the BIOS data area).
+std::uint8_t far_byte(std::uint16_t segment, std::uint16_t offset);
+
 }  // namespace last10ca::dos

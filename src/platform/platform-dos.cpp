@@ -108,10 +108,7 @@ bool planned_fault(Registers& r) {
   }
   if (cannot_fail(r)) return false;
   ++faults.calls;
-  if (faults.calls == faults.cut_at) {
-    asm volatile("int $0x21" : : "a"(std::uint16_t{0x4c03}));
-    __builtin_unreachable();
-  }
+  if (faults.calls == faults.cut_at) last10ca::dos::end_program(3);
   if (faults.calls != faults.fail_at) return false;
   // Told on standard output, so that a test knows which call it was.
   constexpr char kHex[] = "0123456789ABCDEF";
@@ -152,12 +149,7 @@ Error call_on_name(Registers& r, const std::string& name) {
   return dos(r) ? r.ax : 0;
 }
 
-// The byte at SEGMENT:OFFSET, outside the program's data segment.
-std::uint8_t far_byte(std::uint16_t segment, std::uint16_t offset) {
-  std::uint8_t byte = 0;
-  asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(byte) : "r"(segment), "b"(offset));
-  return byte;
-}
+using last10ca::dos::far_byte;
 
 // The disk transfer area that a search fills.
 struct [[gnu::packed]] FoundEntry {
@@ -605,8 +597,7 @@ void remove_what_a_failed_run_leaves() {
 }
 
 void end_program(int code) {
-  asm volatile("int $0x21" : : "a"(function(0x4c, static_cast<std::uint8_t>(code))));
-  __builtin_unreachable();
+  last10ca::dos::end_program(static_cast<std::uint8_t>(code));
 }
 
 // --- the turn in the current directory --------------------------------------

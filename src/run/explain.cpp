@@ -280,37 +280,35 @@ std::string visible(std::string_view text) {
   return shown + "\"";
 }
 
-#if defined(__cpp_exceptions)
-void explain_run(WorkingState& state, std::string& report) {
-  using explaining::tell_findings;
-  // On the heap: the DOS build's stack is small.
-  const auto found = std::make_unique<StepFindings>();
-  try {
-    run_steps(state, RunKind::explaining, *found);
-  } catch (...) {
-    tell_findings(state, *found, report);
-    throw;
-  }
-  tell_findings(state, *found, report);
-}
-#else
 namespace {
-// The explaining run under way, for a failure that ends it where it
-// happens.
+// The explaining run under way: where nothing unwinds (DOS), a failure that
+// ends it tells its findings from here.
 WorkingState* explained_state = nullptr;
 StepFindings* explained_findings = nullptr;
 }  // namespace
 
 void explain_run(WorkingState& state, std::string& report) {
+  using explaining::tell_findings;
   // On the heap: the DOS build's stack is small.
   const auto found = std::make_unique<StepFindings>();
   explained_state = &state;
   explained_findings = found.get();
+#if defined(__cpp_exceptions)
+  try {
+    run_steps(state, RunKind::explaining, *found);
+  } catch (...) {
+    explained_state = nullptr;
+    tell_findings(state, *found, report);
+    throw;
+  }
+#else
   run_steps(state, RunKind::explaining, *found);
+#endif
   explained_state = nullptr;
-  explaining::tell_findings(state, *found, report);
+  tell_findings(state, *found, report);
 }
 
+#if !defined(__cpp_exceptions)
 std::string explained_so_far() {
   std::string report;
   if (explained_state != nullptr) {

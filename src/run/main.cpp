@@ -66,12 +66,12 @@ const char* unknown_option(int argc, char* argv[]) {
   return nullptr;
 }
 
-// The line that a failed run ends with.
+// The line that a failed run ends with; one that ran out of memory, with
+// nothing to name, gives the error's name alone.
 std::string failure_line(const last10ca::RunError& error) {
+  if (error.subject.empty()) return "last10ca: " + error.name;
   return "last10ca: " + last10ca::error_text(error);
 }
-
-constexpr std::string_view kOutOfMemoryLine = "last10ca: Out of memory";
 
 // The run itself, or the run that only explains; what an explaining run
 // found is in `report`, up to a failure too.
@@ -95,9 +95,7 @@ void carry_out(bool explain, std::string& report) {
 void last10ca::end_run(const RunError& error) {
   const std::string found = explained_so_far();
   if (!found.empty()) platform::show_text(found);
-  platform::end_failed_run(error.name == kOutOfMemory && error.subject.empty()
-                               ? std::string(kOutOfMemoryLine)
-                               : failure_line(error));
+  platform::end_failed_run(failure_line(error));
 }
 #endif
 
@@ -131,7 +129,7 @@ int main(int argc, char* argv[]) {
     platform::report_error(failure_line(error));
   } catch (const std::bad_alloc&) {
     if (!report.empty()) platform::show_text(report);
-    platform::report_error(kOutOfMemoryLine);
+    platform::report_error(failure_line(RunError{kOutOfMemory, "", ""}));
   }
   return 1;
 #else
