@@ -54,9 +54,11 @@ dos_run() {
 for exe in "$build"/src/dos/*.EXE; do
   name=$(basename "$exe")
   map="${exe%.EXE}.map"
-  # Every code segment: .text, and .textb and .textc where the code takes more.
+  # Every code segment: .text, and .textb and .textc where the code takes more;
+  # the map's lines of output sections begin at the line's start, those of
+  # what went into them after a blank.
   text_size=0
-  for size in $(awk '$1 ~ /^\.text[bc]?$/ && $2 ~ /^0x/ { print $3 }' "$map"); do
+  for size in $(awk '/^\.text[bc]?[ \t]/ && $2 ~ /^0x/ { print $3 }' "$map"); do
     text_size=$((text_size + size))
   done
   [ "$text_size" -gt 0 ] || text_size=
@@ -64,9 +66,9 @@ for exe in "$build"/src/dos/*.EXE; do
   # The code as the processor runs it, 16-bit segments with 32-bit operands.
   objdump -D -b binary -m i386 -M i8086 --start-address=0x20 \
     --stop-address=$((0x20 + text_size)) "$exe" >"$work/$name.dis"
-  if grep -P '^\s*[0-9a-f]+:\t([0-9a-f]{2} )+\s*\tf(?!s\b)[a-z]' "$work/$name.dis" | head -n 3 |
-    grep -q .; then
-    fail "$name holds coprocessor instructions: $(grep -P '\tf(?!s\b)[a-z]' "$work/$name.dis" | head -n 1)"
+  coprocessor='^\s*[0-9a-f]+:\t([0-9a-f]{2} )+\s*\tf(?!s\b)[a-z]'
+  if grep -qP "$coprocessor" "$work/$name.dis"; then
+    fail "$name holds coprocessor instructions: $(grep -P "$coprocessor" "$work/$name.dis" | head -n 1)"
   fi
   # What DOS gives it: the image past the header, and the paragraphs asked for.
   read -r last_page pages header_paragraphs extra <<<"$(od -An -tu2 -j2 -N10 "$exe" | awk '{ print $1, $2, $4, $5 }')"

@@ -166,40 +166,43 @@ TEST(SearchKernel, EveryPathFindsLongNamesAmongTextsThatBeginLikeThem) {
   const last10ca::NameTable table = last10ca::name_table(long_names);
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
     SCOPED_TRACE(testing_support::search_path_name(path));
-    const last10ca::NameSearch search = last10ca::name_search(table, path);
-    for (const std::size_t length : {0, 7, 8, 9, 10, 200, 4096, 4159, 9000}) {
-      std::string text;
-      while (text.size() < length) {
-        const std::string name =
-            in_random_case(long_names[random.next() % long_names.size()], random);
-        switch (random.next() % 8) {
-          case 0:
-            text += name;
-            break;
-          case 1:
-            text += name.substr(0, 1 + random.next() % (name.size() - 1));
-            break;
-          case 2: {
-            std::string changed = name;
-            changed[random.next() % changed.size()] ^= 0x20;
-            text += changed;
-            break;
+    last10ca::NameSearch search = last10ca::name_search(table, path);
+    // All three, and the two of ten bytes alone: a longer stride.
+    for (const last10ca::NameSet active : {0x7u, 0x3u})
+      for (const std::size_t length : {0, 7, 8, 9, 10, 200, 4096, 4159, 9000}) {
+        last10ca::look_for(search, active);
+        std::string text;
+        while (text.size() < length) {
+          const std::string name =
+              in_random_case(long_names[random.next() % long_names.size()], random);
+          switch (random.next() % 8) {
+            case 0:
+              text += name;
+              break;
+            case 1:
+              text += name.substr(0, 1 + random.next() % (name.size() - 1));
+              break;
+            case 2: {
+              std::string changed = name;
+              changed[random.next() % changed.size()] ^= 0x20;
+              text += changed;
+              break;
+            }
+            default:
+              text += kAlphabet[random.next() % kAlphabet.size()];
           }
-          default:
-            text += kAlphabet[random.next() % kAlphabet.size()];
+        }
+        text.resize(length);
+        const std::vector<std::uint32_t> every = name_places_by_reference(long_names, active, text);
+        for (const std::size_t most : {std::size_t{2}, std::size_t{5}, every.size() + 1}) {
+          std::vector<std::uint32_t> found(most);
+          found.resize(last10ca::find_last_names(search, text, found));
+          ASSERT_EQ(found, std::vector<std::uint32_t>(
+                               every.begin(), every.begin() + static_cast<std::ptrdiff_t>(
+                                                                  std::min(most, every.size()))))
+              << "length " << length << ", at most " << most << ", names " << active;
         }
       }
-      text.resize(length);
-      const std::vector<std::uint32_t> every = name_places_by_reference(long_names, 0x7, text);
-      for (const std::size_t most : {std::size_t{2}, std::size_t{5}, every.size() + 1}) {
-        std::vector<std::uint32_t> found(most);
-        found.resize(last10ca::find_last_names(search, text, found));
-        ASSERT_EQ(found, std::vector<std::uint32_t>(
-                             every.begin(), every.begin() + static_cast<std::ptrdiff_t>(
-                                                                std::min(most, every.size()))))
-            << "length " << length << ", at most " << most;
-      }
-    }
   }
 }
 

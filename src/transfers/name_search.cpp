@@ -207,6 +207,12 @@ NameTable name_table(const std::vector<std::string>& names) {
     } else {
       for (unsigned char byte : both_cases(names[i][1])) table.second[byte] |= bit;
     }
+    const auto* name = reinterpret_cast<const unsigned char*>(names[i].data());
+    for (std::size_t offset = 0; offset + 1 < names[i].size() && offset < NameTable::kPairOffsets;
+         ++offset) {
+      std::uint8_t& entry = table.pair_offsets[kernels::pair_entry(name + offset)];
+      entry = static_cast<std::uint8_t>(entry | 1u << offset);
+    }
   }
   return table;
 }
@@ -222,32 +228,24 @@ NameSearch name_search(const NameTable& table, SimdPath path) {
 
 namespace {
 
-// The portable path's pairs of the active names (NameSearch::pairs).
-void fill_pairs(NameSearch& search) {
-  search.shortest = 0;
+// The length of the shortest active name, which the portable path's stride
+// follows.
+std::size_t shortest_active_length(const NameSearch& search) {
+  std::size_t shortest = 0;
   for (std::size_t i = 0; i < search.table->names.size(); ++i) {
     const std::size_t length = search.table->names[i].size();
-    if ((search.active & (NameSet{1} << i)) != 0 &&
-        (search.shortest == 0 || length < search.shortest)) {
-      search.shortest = length;
+    if ((search.active & (NameSet{1} << i)) != 0 && (shortest == 0 || length < shortest)) {
+      shortest = length;
     }
   }
-  std::fill(std::begin(search.pairs), std::end(search.pairs), std::uint8_t{0});
-  for (std::size_t i = 0; i < search.table->names.size(); ++i) {
-    if ((search.active & (NameSet{1} << i)) == 0) continue;
-    const auto* name = reinterpret_cast<const unsigned char*>(search.table->names[i].data());
-    for (std::size_t offset = 0; offset + 1 < search.shortest; ++offset) {
-      const std::size_t bit = kernels::pair_bit(name + offset);
-      search.pairs[bit / 8] = static_cast<std::uint8_t>(search.pairs[bit / 8] | 1u << (bit % 8));
-    }
-  }
+  return shortest;
 }
 
 }  // namespace
 
 void look_for(NameSearch& search, NameSet names) {
   search.active = names;
-  if (search.path == SimdPath::portable) fill_pairs(search);
+  search.shortest = shortest_active_length(search);
   search.bytes_under_80 = true;
   for (NameSearch::Nibbles& nibbles : search.nibbles) nibbles = {};
   for (std::size_t i = 0; i < search.table->names.size(); ++i) {

@@ -64,6 +64,15 @@ struct NameTable {
     std::uint64_t care = 0;
   };
   Prefix prefixes[kMostNames]{};
+  // The portable path's test of places: for each pair of bytes, bit 5 of
+  // each ignored and hashed into kPairEntries, bit j set where a name has
+  // such a pair at offset j, for j below kPairOffsets. A name that starts at
+  // a place has its pairs at that place and at each of the next ones, so of
+  // every shortest - 1 pairs of the text (kPairOffsets at most) one is looked
+  // up, and its bits say the places where a name may start.
+  static constexpr std::size_t kPairEntries = 4096;
+  static constexpr std::size_t kPairOffsets = 8;
+  std::uint8_t pair_offsets[kPairEntries]{};
 };
 
 // `names` upper case, none empty, each once, at most kMostNames.
@@ -85,14 +94,6 @@ struct NameSearch {
     alignas(32) std::uint8_t high[32];
   };
   Nibbles nibbles[3]{};
-  // The portable path's test of places: a bit for each pair of bytes (bit
-  // 5 of each ignored, hashed) that an active name has at an offset below
-  // shortest - 1. A name that starts at a place has such a pair at that
-  // place and at each of the next shortest - 2, so of every shortest - 1
-  // pairs of the text one is looked up: where its bit is clear, no name
-  // starts at any place whose pairs it is among.
-  static constexpr std::size_t kPairBits = 4096;
-  std::uint8_t pairs[kPairBits / 8]{};
   const NameTable* table = nullptr;  // outlives the search
   NameSet active = 0;                // the names looked for now
   std::size_t shortest = 0;          // the shortest active name's length

@@ -105,47 +105,73 @@ inline bool note_names_portable(const NameSearch& search, const char* text, std:
   return false;
 }
 
-// The bit of NameSearch::pairs for the two bytes at `bytes`, each with bit
-// 5 set, mixed into the table's size.
-inline std::size_t pair_bit(const unsigned char* bytes) {
+// The entry of NameTable::pair_offsets for a pair of bytes with bit 5 set,
+// the first in bits 0 to 7, the second in bits 8 to 15 (higher bits do not
+// matter): bits 4 to 15 of a multiplication, which spread the pairs of
+// letters, digits and blanks over the whole table.
+inline std::size_t pair_entry_of_folded(std::uint32_t folded) {
+  static_assert(NameTable::kPairEntries == 4096);
+  return (folded * 0x9e3b0000u) >> 20;
+}
+
+inline std::size_t pair_entry(const unsigned char* bytes) {
   std::uint16_t pair = 0;
   __builtin_memcpy(&pair, bytes, sizeof pair);
-  const unsigned folded = pair | 0x2020u;
-  return (folded ^ (folded >> 4)) & (NameSearch::kPairBits - 1);
+  return pair_entry_of_folded(pair | 0x2020u);
 }
 
-inline bool pair_may_begin_names(const NameSearch& search, const unsigned char* bytes) {
-  const std::size_t bit = pair_bit(bytes);
-  return (search.pairs[bit / 8] >> (bit % 8) & 1u) != 0;
+// Whether the pair at `place` is a name's first, as where a name starts:
+// a test that spares most places the closer look.
+inline bool pair_begins_name(const NameTable& table, const char* text, std::size_t place) {
+  return (table.pair_offsets[pair_entry(reinterpret_cast<const unsigned char*>(text) + place)] &
+          1u) != 0;
 }
 
-// The places from `pair` down to `lowest` where an active name starts go to
-// `found` until it is full; whether it is.
-inline bool note_names_down_to(const NameSearch& search, const char* text, std::size_t size,
-                               std::size_t pair, std::size_t lowest, FoundPlaces& found) {
-  for (std::size_t place = pair + 1; place > lowest;) {
-    --place;
-    if (some_name_at(search, text, size, place) && note_place(found, place)) return true;
+// The places that `offsets` (bits of NameTable::pair_offsets) name below
+// the pair at `pair`, where an active name starts, go to `found`, last
+// first, until it is full; whether it is.
+inline bool note_names_before_pair(const NameSearch& search, const char* text, std::size_t size,
+                                   std::size_t pair, unsigned offsets, FoundPlaces& found) {
+  // Lowest offset first, so that the places come last first.
+  for (; offsets != 0; offsets &= offsets - 1) {
+    const auto offset = static_cast<std::size_t>(__builtin_ctz(offsets));
+    if (offset > pair) return false;
+    const std::size_t place = pair - offset;
+    if (pair_begins_name(*search.table, text, place) && some_name_at(search, text, size, place) &&
+        note_place(found, place)) {
+      return true;
+    }
   }
   return false;
 }
 
 // The places in the text where an active name starts, last first, go to
 // `found` until it is full; how many there are. Every shortest - 1 places
-// from the end one pair of bytes is looked up, and where its bit is set the
-// places it may belong to are looked at closely: tests a few bytes apart,
-// none of which waits for another. For names of two bytes and more.
+// from the end (kPairOffsets at most) one pair of bytes is looked up, two
+// at a time with one branch on both, and only the places their entries name
+// are looked at closely: lookups a few bytes apart, none of which waits for
+// another. For names of two bytes and more.
 inline std::size_t find_last_names_by_pairs(const NameSearch& search, const char* text,
                                             std::size_t size, FoundPlaces& found) {
-  const std::size_t stride = search.shortest - 1;
   if (size < search.shortest) return found.count;
+  const std::size_t stride =
+      search.shortest - 1 < NameTable::kPairOffsets ? search.shortest - 1 : NameTable::kPairOffsets;
+  const unsigned within_stride = (1u << stride) - 1;
+  const std::uint8_t* const pair_offsets = search.table->pair_offsets;
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
-  for (std::size_t pair = size - search.shortest;; pair -= stride) {
-    const std::size_t lowest = pair >= stride - 1 ? pair - (stride - 1) : 0;
-    if (pair_may_begin_names(search, bytes + pair) &&
-        note_names_down_to(search, text, size, pair, lowest, found)) {
+  std::size_t pair = size - search.shortest;
+  for (; pair >= 2 * stride; pair -= 2 * stride) {
+    const unsigned later = pair_offsets[pair_entry(bytes + pair)] & within_stride;
+    const unsigned earlier = pair_offsets[pair_entry(bytes + pair - stride)] & within_stride;
+    if ((later | earlier) != 0 &&
+        (note_names_before_pair(search, text, size, pair, later, found) ||
+         note_names_before_pair(search, text, size, pair - stride, earlier, found))) {
       return found.count;
     }
+  }
+  for (;; pair -= stride) {
+    const unsigned offsets = pair_offsets[pair_entry(bytes + pair)] & within_stride;
+    if (note_names_before_pair(search, text, size, pair, offsets, found)) return found.count;
     if (pair < stride) break;
   }
   return found.count;
