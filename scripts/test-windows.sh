@@ -67,6 +67,21 @@ for target in "${targets[@]}"; do
   BUILD_TYPE=Release "$top/scripts/build-windows.sh" "$target" "$build" >"$build/build.log" 2>&1 ||
     { cat "$build/build.log" >&2; exit 1; }
 
+  if [ "$target" = win32 ]; then
+    # Its entry asks the processor for SSE2 before anything else runs: no
+    # SSE or MMX register from there up to its jump into the C runtime.
+    exe="$build/src/last10ca.exe"
+    start=$(i686-w64-mingw32-objdump -f "$exe" | awk '/start address/ { print $3 }')
+    entry=$(i686-w64-mingw32-objdump -d --start-address="$start" --stop-address=$((start + 256)) "$exe" |
+      awk '/^ +[0-9a-f]+:/ { print } / jmp +0x/ { exit }')
+    if ! grep -q 'cpuid' <<<"$entry" || grep -qE '%x?mm[0-9]' <<<"$entry"; then
+      echo "win32: the entry at $start does not ask for SSE2 without SSE itself:" >&2
+      echo "$entry" >&2
+      exit 1
+    fi
+    echo "=== $target: the entry asks the processor for SSE2, using none itself"
+  fi
+
   export WINEPREFIX="$build/wineprefix" WINEARCH=$winearch
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "=== $target: creating the Wine prefix $WINEPREFIX (takes a while the first time)"

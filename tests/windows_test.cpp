@@ -261,6 +261,28 @@ TEST(ReadOnlyFiles, EndTheRunWithTheFileAsItWas) {
   }
 }
 
+#ifdef LAST10CA_WITHOUT_SSE2_BINARY
+// The 32-bit program asks the processor for SSE2 before anything else runs.
+// Its twin asks for a bit that no processor has: it says what the program
+// needs, ends with exit code 1, and no file is touched.
+TEST(ProcessorCheck, WithoutWhatTheBuildNeedsItSaysSoAndRunsNothing) {
+  Board board;
+  write_bytes(board.home / "last10ca.dat", history_file(kEarlierHistory));
+  std::optional<std::string> previous = process_variable("pcexpress");
+  SetEnvironmentVariableA("pcexpress", board.home.str().c_str());
+  const RunResult result =
+      run_process(shell_quote(LAST10CA_WITHOUT_SSE2_BINARY), board.current.str());
+  SetEnvironmentVariableA("pcexpress", previous ? previous->c_str() : nullptr);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output,
+            "last10ca: this program needs a processor with SSE2 (a Pentium 4, Athlon 64 or "
+            "later)\r\n");
+  EXPECT_EQ(entries_in(board.current.path), 0);
+  EXPECT_EQ(board.history(), history_file(kEarlierHistory));
+  EXPECT_EQ(entries_in(board.home.path), 1);
+}
+#endif
+
 // What runs killed before they ended left: a temporary file whose maker
 // has ended is removed before a replace; that of a process still running
 // (this one's stands for a run going on) and names of other forms stay.

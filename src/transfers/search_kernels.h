@@ -105,19 +105,26 @@ inline bool note_names_portable(const NameSearch& search, const char* text, std:
   return false;
 }
 
-// The entry of NameTable::pair_offsets for a pair of bytes with bit 5 set,
-// the first in bits 0 to 7, the second in bits 8 to 15 (higher bits do not
-// matter): bits 4 to 15 of a multiplication, which spread the pairs of
+// The entry of NameTable::pair_offsets for the pair of bytes in bits 0 to
+// 15 of `bytes`, the first lowest (higher bits do not matter), bit 5 of
+// each ignored: bits 4 to 15 of a multiplication, which spread the pairs of
 // letters, digits and blanks over the whole table.
-inline std::size_t pair_entry_of_folded(std::uint32_t folded) {
+inline std::size_t pair_entry_of(std::uint32_t bytes) {
   static_assert(NameTable::kPairEntries == 4096);
-  return (folded * 0x9e3b0000u) >> 20;
+  return ((bytes | 0x2020u) * 0x9e3b0000u) >> 20;
+}
+
+// The bytes at `at`, as many as `Word` holds, the first lowest.
+template <class Word>
+Word bytes_at(const unsigned char* at) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  Word word = 0;
+  __builtin_memcpy(&word, at, sizeof word);
+  return word;
 }
 
 inline std::size_t pair_entry(const unsigned char* bytes) {
-  std::uint16_t pair = 0;
-  __builtin_memcpy(&pair, bytes, sizeof pair);
-  return pair_entry_of_folded(pair | 0x2020u);
+  return pair_entry_of(bytes_at<std::uint16_t>(bytes));
 }
 
 // Whether the pair at `place` is a name's first, as where a name starts:
@@ -159,10 +166,22 @@ inline std::size_t find_last_names_by_pairs(const NameSearch& search, const char
   const unsigned within_stride = (1u << stride) - 1;
   const std::uint8_t* const pair_offsets = search.table->pair_offsets;
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
+  const auto looked_at_alone = [&](std::size_t pair) {
+    const unsigned offsets = pair_offsets[pair_entry(bytes + pair)] & within_stride;
+    return note_names_before_pair(search, text, size, pair, offsets, found);
+  };
   std::size_t pair = size - search.shortest;
+  // The last pairs alone where four bytes from them pass the text's end;
+  // then two pairs at a time, each read with the two bytes after it, which
+  // the entry passes over.
+  for (; pair + sizeof(std::uint32_t) > size; pair -= stride) {
+    if (looked_at_alone(pair) || pair < stride) return found.count;
+  }
   for (; pair >= 2 * stride; pair -= 2 * stride) {
-    const unsigned later = pair_offsets[pair_entry(bytes + pair)] & within_stride;
-    const unsigned earlier = pair_offsets[pair_entry(bytes + pair - stride)] & within_stride;
+    const unsigned later =
+        pair_offsets[pair_entry_of(bytes_at<std::uint32_t>(bytes + pair))] & within_stride;
+    const unsigned earlier =
+        pair_offsets[pair_entry_of(bytes_at<std::uint32_t>(bytes + pair - stride))] & within_stride;
     if ((later | earlier) != 0 &&
         (note_names_before_pair(search, text, size, pair, later, found) ||
          note_names_before_pair(search, text, size, pair - stride, earlier, found))) {
@@ -170,9 +189,7 @@ inline std::size_t find_last_names_by_pairs(const NameSearch& search, const char
     }
   }
   for (;; pair -= stride) {
-    const unsigned offsets = pair_offsets[pair_entry(bytes + pair)] & within_stride;
-    if (note_names_before_pair(search, text, size, pair, offsets, found)) return found.count;
-    if (pair < stride) break;
+    if (looked_at_alone(pair) || pair < stride) break;
   }
   return found.count;
 }
