@@ -51,6 +51,7 @@ for node in 0 1 2 3 4 5 6 7 8 9; do count+=("WCL BOARD\\UDLOG$node.TXT >> LINES.
 ratios=()
 for ((round = 1; round <= runs; round++)); do
   rm -f "$work/c/LINES.TXT" "$work/c/LAST10CA.ANS"
+  cp "$work/generated/credited.dat" "$work/c/BOARD/last10ca.dat"  # each round the same run
   empty=$(session empty "REM")
   scan=$(session scan "LAST10CA")
   lines=$(session lines "${count[@]}")
