@@ -352,8 +352,10 @@ for ((n = 1; n <= cuts; n++)); do
   left=$(cd "$at" && find . -type f ! -name LAST10CA.ANS ! -name LAST10CA.DAT ! -name 'LAST10CA.~?!' \
     ! -name CALL.TXT -printf '%P ')
   # A file whose deletion failed stays: a temporary file (the next run
-  # removes it) or the batch file (the next run replaces it).
-  if grep -q '^failed 41h' "$at/CALL.TXT" && [[ $left =~ ^((LAST10CA\.~[AD][0-9A-Z]|PCEPATH\.BAT)\ )+$ ]]; then
+  # removes it), the batch file (the next run replaces it) or the turn's
+  # file (the next run uses it and removes it).
+  if grep -q '^failed 41h' "$at/CALL.TXT" &&
+    [[ $left =~ ^((LAST10CA\.~[AD][0-9A-Z]|PCEPATH\.BAT|LAST10CA\.LCK)\ )+$ ]]; then
     left=""
   fi
   [ -z "$left" ] || fail "DOS call $n failing ($(tr -d '\r' <"$at/CALL.TXT")): $left is left"
@@ -361,6 +363,37 @@ done
 [ ! -s "$cut/dos/R/ERROR.TXT" ] ||
   fail "a failing DOS call ended the run with errorlevel 2 or more, at $(tr -d '\r' <"$cut/dos/R/ERROR.TXT" | tr '\n' ' ')"
 echo "DOS build: a run with each of its $cuts DOS calls failing left each file old or new and no temporary file"
+
+# --- a turn held by another run --------------------------------------------------
+# DOSBox has no SHARE: its lock call (5Ch) fails as DOS without SHARE fails
+# it, and a run goes on without its turn. With one of the first calls
+# failing with "lock violation" (33), as where another run holds the turn,
+# the run waits and asks again, then goes on as a whole run.
+{
+  for ((n = 1; n <= 12; n++)); do
+    restore_state
+    printf 'MD R\\H%d\r\nSET LAST10CA_FAIL_AT=%d\r\nLAST10FT > R\\H%d\\CALL.TXT\r\n' "$n" "$n" "$n"
+    printf 'IF ERRORLEVEL 1 ECHO 1 > R\\H%d\\ERROR.TXT\r\nSET LAST10CA_FAIL_AT=\r\n' "$n"
+    keep_state "H$n"
+  done
+} >"$cut/dos/HELD.BAT"
+DOS_DATE="2026-12-25 21:00:00" dos_run "$cut/dos" "SET pcexpress=BOARD" "SET LAST10CA_FAIL_CODE=33" \
+  "CALL HELD.BAT"
+held=0
+for ((n = 1; n <= 12; n++)); do
+  at="$cut/dos/R/H$n"
+  grep -q '^failed 5Ch' "$at/CALL.TXT" || continue
+  held=$((held + 1))
+  left=$(cd "$at" && find . -type f ! -name LAST10CA.ANS ! -name LAST10CA.DAT ! -name CALL.TXT \
+    ! -name ERROR.TXT -printf '%P ')
+  if [ -s "$at/ERROR.TXT" ] || ! same "$at/LAST10CA.ANS" "$cut/ans1" ||
+    ! same "$at/LAST10CA.DAT" "$cut/dat1" || [ -n "$left" ]; then
+    fail "a run whose lock call $n failed as held did not go on as a whole run (left: $left)"
+  fi
+done
+# The lock, and the unlock as the turn is given back.
+[ "$held" -ge 1 ] || fail "none of the first 12 DOS calls asked for the turn's lock"
+echo "DOS build: a run whose turn another run held waited, asked again and went on as a whole run"
 
 # --- the archive -----------------------------------------------------------------
 # last10ca-<version>-dos.zip as a sysop gets it: its files and texts

@@ -22,6 +22,17 @@ _start:
         xorb    %al, %al
         rep stosb
         movw    %bx, dos_psp_segment
+        // A critical error (a drive not ready, a sharing or lock violation)
+        // fails the DOS call instead of asking "Abort, Retry, Fail?" at the
+        // console, where nobody answers an event batch. DOS puts the
+        // caller's handler back when the program ends.
+        movw    $0x2524, %ax
+        movw    $dos_critical_error, %dx
+        pushw   %ds
+        pushw   %cs
+        popw    %ds
+        int     $0x21
+        popw    %ds
         // The code segments, one after another, and their entries.
         movw    %cs, %ax
         movw    %ax, dos_segment_a
@@ -38,6 +49,10 @@ _start:
         calll   main
         movb    $0x4c, %ah              // end the program, AL the exit code
         int     $0x21
+
+dos_critical_error:
+        movb    $3, %al                 // fail the call (DOS 3.0 and later)
+        iret
 
         // The entry of calls from the other code segments into this one.
         .text

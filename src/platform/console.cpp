@@ -46,19 +46,23 @@ CurrentDirectoryTurn take_turn_in_current_directory() {
   CurrentDirectoryTurn turn;
   system::Handle handle = system::open_turn_of_current_directory();
   if (handle == system::kNoHandle) return turn;
-  const std::uint64_t given_up =
-      system::milliseconds_now() + std::uint64_t{kTurnWaitSeconds} * 1000;
+  const int wait_seconds = system::kReplacesInSteps ? kWholeRunTurnWaitSeconds : kTurnWaitSeconds;
+  const std::uint64_t given_up = system::milliseconds_now() + std::uint64_t{1000} * wait_seconds;
   for (;;) {
     const system::Turn taken = system::try_to_take_turn(handle);
     if (taken == system::Turn::taken) break;
     if (taken == system::Turn::unusable || system::milliseconds_now() >= given_up) {
-      system::close(handle);
+      system::give_turn_back(handle);
       return turn;
     }
     system::pause_milliseconds(kTurnPauseMilliseconds);
   }
   turn.handle.value = handle;
   return turn;
+}
+
+void end_turn_after_batch_file(CurrentDirectoryTurn& turn) {
+  if (!system::kReplacesInSteps) system::give_turn_back(turn.handle.value);
 }
 
 std::string todays_date() {

@@ -22,6 +22,7 @@ namespace last10ca::platform::system {
 const bool kNamesHaveCase = false;
 const char* const kSeparators = "\\/:";
 const bool kRenamesOpenFiles = false;
+const bool kReplacesInSteps = true;
 
 namespace {
 
@@ -602,17 +603,50 @@ void end_program(int code) {
 
 // --- the turn in the current directory --------------------------------------
 
-// Without SHARE's locks there is no turn to take.
-Handle open_turn_of_current_directory() {
-  return kNoHandle;
+// A lock on the first byte of a file of the turn's own in the current
+// directory, which SHARE or a network redirector keeps; without either, DOS
+// has no lock to give, and the run goes on without its turn. Every run opens
+// the file to share it; it is made where missing, and the last run out
+// removes it, as SHARE removes no file that another run holds open.
+constexpr const char* kTurnFile = "LAST10CA.LCK";
+constexpr std::uint8_t kLock = 0x00;
+constexpr std::uint8_t kUnlock = 0x01;
+
+Error lock_first_byte(Handle handle, std::uint8_t how) {
+  Registers r;
+  r.ax = function(0x5c, how);
+  r.bx = static_cast<std::uint16_t>(handle);
+  r.cx = 0;
+  r.dx = 0;
+  r.si = 0;
+  r.di = 1;
+  return dos(r) ? r.ax : 0;
 }
 
-Turn try_to_take_turn(Handle) {
-  return Turn::unusable;
+Handle open_turn_of_current_directory() {
+  Error error = 0;
+  Handle handle = open_with(kTurnFile, kReadWrite | kDenyNone, error);
+  if (handle != kNoHandle || !means_missing(error)) return handle;
+  // Made (DOS 3.3 makes a file in compatibility mode only), then opened to
+  // share; a run that made it at the same moment made the one file.
+  Handle created = create_new(kTurnFile, error);
+  close(created);
+  handle = open_with(kTurnFile, kReadWrite | kDenyNone, error);
+  if (handle == kNoHandle) remove_name(kTurnFile);
+  return handle;
+}
+
+Turn try_to_take_turn(Handle handle) {
+  const Error error = lock_first_byte(handle, kLock);
+  if (error == 0) return Turn::taken;
+  return error == kLockViolation || error == kSharingViolation ? Turn::held : Turn::unusable;
 }
 
 void give_turn_back(Handle& handle) {
+  if (handle == kNoHandle) return;
+  lock_first_byte(handle, kUnlock);
   close(handle);
+  remove_name(kTurnFile);
 }
 
 // --- clock, environment, console --------------------------------------------

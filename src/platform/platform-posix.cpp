@@ -29,6 +29,7 @@ namespace last10ca::platform::system {
 const bool kNamesHaveCase = true;
 const char* const kSeparators = "/";
 const bool kRenamesOpenFiles = true;
+const bool kReplacesInSteps = false;
 
 namespace {
 

@@ -29,6 +29,7 @@ const bool kNamesHaveCase = false;
 // "\\", "/" and a drive colon.
 const char* const kSeparators = "\\/:";
 const bool kRenamesOpenFiles = true;
+const bool kReplacesInSteps = false;
 
 namespace {
 

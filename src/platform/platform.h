@@ -215,6 +215,11 @@ bool cpu_has_neon();
 // that cannot have its turn can go on without: where the directory cannot be
 // held, or another program has held it for kTurnWaitSeconds, the run goes on.
 inline constexpr int kTurnWaitSeconds = 10;
+// Where a file is replaced in steps (DOS, whose rename replaces nothing),
+// the new file waits under a name of its own between them, which another
+// run would take for one that a reset left: there a run keeps its turn to
+// its end, and a run waits for one as long as a whole run may take.
+inline constexpr int kWholeRunTurnWaitSeconds = 120;
 
 struct CurrentDirectoryTurn {
   OwnedHandle handle;
@@ -226,8 +231,11 @@ struct CurrentDirectoryTurn {
 };
 
 // Waits until no other run holds the current directory, kTurnWaitSeconds at
-// most.
+// most (kWholeRunTurnWaitSeconds where a run keeps its turn to its end).
 CurrentDirectoryTurn take_turn_in_current_directory();
+// Gives the turn back once the batch file is done with, unless files are
+// replaced in steps here; then it is kept to the run's end.
+void end_turn_after_batch_file(CurrentDirectoryTurn& turn);
 
 // --- program start, clock and console ---------------------------------------
 

@@ -32,6 +32,9 @@ extern const char* const kSeparators;
 // Whether an open file may be renamed (POSIX, Windows), or must be closed
 // first (DOS, where SHARE refuses it).
 extern const bool kRenamesOpenFiles;
+// Whether rename_over replaces a file in steps (DOS), with the new file
+// waiting under a name of its own in between, or in one (POSIX, Windows).
+extern const bool kReplacesInSteps;
 
 // --- errors -----------------------------------------------------------------
 

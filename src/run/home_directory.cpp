@@ -14,8 +14,6 @@ std::string home_directory_from(std::string_view captured_line) {
 }
 
 std::string look_up_home_directory(Names& names) {
-  // Runs started together in this directory all use the one batch file name.
-  const platform::CurrentDirectoryTurn turn = platform::take_turn_in_current_directory();
   // Deleted on every way out of this step, a failure's included.
   platform::ScratchFile batch = platform::create_scratch_file(names, kBatchFileName);
   platform::write_scratch_file(batch, kBatchLine);

@@ -16,7 +16,8 @@ inline constexpr const char* kBatchFileName = "PCEPATH.BAT";
 inline constexpr const char* kBatchLine = "@echo %pcexpress% >PCEPATH.BAT\r\n";
 
 // Upper case, blanks trimmed, ending in a backslash. Throws "Path not found"
-// when pcexpress is unset or blank.
+// when pcexpress is unset or blank. The caller holds the turn in the current
+// directory (platform::take_turn_in_current_directory), for the batch file.
 std::string look_up_home_directory(Names& names);
 
 // What the stand-in for the run that writes nothing found, each part once

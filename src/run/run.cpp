@@ -40,11 +40,22 @@ platform::MissingFile missing_files_in(RunKind kind) {
                                   : platform::MissingFile::leave_missing;
 }
 
+// The home directory, with the turn in the current directory that runs
+// started together take for the one batch file name; where files are
+// replaced in steps, the turn is kept to the run's end.
+std::string look_up_home_directory_in_turn(Names& names, platform::CurrentDirectoryTurn& turn) {
+  std::string home = look_up_home_directory(names);
+  platform::end_turn_after_batch_file(turn);
+  return home;
+}
+
 }  // namespace
 
 void run_steps(WorkingState& state, RunKind kind, StepFindings& found) {
   const bool writing = kind == RunKind::writing;
-  state.home_directory = writing ? look_up_home_directory(state.names)
+  platform::CurrentDirectoryTurn turn =
+      writing ? platform::take_turn_in_current_directory() : platform::CurrentDirectoryTurn{};
+  state.home_directory = writing ? look_up_home_directory_in_turn(state.names, turn)
                                  : read_home_directory_directly(state.names, found.home);
   start_run(state);
   found.step = RunStep::history;
