@@ -126,10 +126,10 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
   const last10ca::NameSet sets[] = {0x7f, 0x01, 0x02 | 0x04, 0x08, 0x10 | 0x40, 0x20};
   Random random{12345};
   Placed placed{};
-  const last10ca::NameTable table = last10ca::name_table(names());
+  const auto table = last10ca::name_table(names());
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
     SCOPED_TRACE(testing_support::search_path_name(path));
-    last10ca::NameSearch search = last10ca::name_search(table, path);
+    last10ca::NameSearch search = last10ca::name_search(*table, path);
     for (const last10ca::NameSet active : sets) {
       last10ca::look_for(search, active);
       for (std::size_t length = 0; length <= kLongestText; ++length) {
@@ -163,10 +163,10 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
 TEST(SearchKernel, EveryPathFindsLongNamesAmongTextsThatBeginLikeThem) {
   const std::vector<std::string> long_names{"MODEM MIKE", "J@[\xc1Z0E`{A", "ZOE@JOEZ"};
   Random random{2718};
-  const last10ca::NameTable table = last10ca::name_table(long_names);
+  const auto table = last10ca::name_table(long_names);
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
     SCOPED_TRACE(testing_support::search_path_name(path));
-    last10ca::NameSearch search = last10ca::name_search(table, path);
+    last10ca::NameSearch search = last10ca::name_search(*table, path);
     // All three, and the two of ten bytes alone: a longer stride.
     for (const last10ca::NameSet active : {0x7u, 0x3u})
       for (const std::size_t length : {0, 7, 8, 9, 10, 200, 4096, 4159, 9000}) {
@@ -225,12 +225,12 @@ bool first_and_last_bytes_stand(std::string_view text, std::string_view name) {
 // every offset, with sets of one to kFewNames names and with none.
 TEST(SearchKernel, EveryPathKeepsTheLinesThatHoldTheirNames) {
   Random random{9001};
-  const last10ca::NameTable table = last10ca::name_table(names());
+  const auto table = last10ca::name_table(names());
   std::vector<last10ca::NameSearch> sets;
   // Sets without the one-letter name, so that where a name stands counts.
   for (const last10ca::NameSet active :
        {0x01u, 0x02u | 0x40u, 0x04u | 0x10u | 0x20u, 0x33u, 0x7fu}) {
-    last10ca::NameSearch search = last10ca::name_search(table, SimdPath::avx2);
+    last10ca::NameSearch search = last10ca::name_search(*table, SimdPath::avx2);
     last10ca::look_for(search, active);
     sets.push_back(search);
   }
@@ -290,10 +290,10 @@ TEST(SearchKernel, EveryPathKeepsTheLinesThatHoldTheirNames) {
 
 // A one-letter name is found wherever it stands, whatever follows it.
 TEST(SearchKernel, FindsAOneLetterNameBeforeAnyByte) {
-  const last10ca::NameTable table = last10ca::name_table({"J"});
+  const auto table = last10ca::name_table({"J"});
   for (const SimdPath path : last10ca::search_paths_of_this_cpu()) {
     SCOPED_TRACE(testing_support::search_path_name(path));
-    const last10ca::NameSearch search = last10ca::name_search(table, path);
+    const last10ca::NameSearch search = last10ca::name_search(*table, path);
     for (std::size_t length = 1; length <= kLongestText; ++length) {
       for (const char after : {'x', ' ', '\0', '\n', '\xff'}) {
         std::string text(length, '-');

@@ -20,7 +20,7 @@ void plan_search(CreditPlan& plan) {
       if (!name->empty()) plan.names_of_slot[slot] |= NameSet{1} << index_of(*name);
     }
   }
-  plan.table = std::make_unique<const NameTable>(name_table(names));
+  plan.table = name_table(names);
   plan.search = name_search(*plan.table, plan.path);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "platform/platform.h"
 #include "transfers/credit_rules.h"
@@ -195,8 +196,9 @@ NameTable::Prefix prefix_of(std::string_view upper_name) {
 
 }  // namespace
 
-NameTable name_table(const std::vector<std::string>& names) {
-  NameTable table;
+std::unique_ptr<NameTable> name_table(const std::vector<std::string>& names) {
+  auto made = std::make_unique<NameTable>();
+  NameTable& table = *made;
   table.names = names;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const NameSet bit = NameSet{1} << i;
@@ -214,7 +216,7 @@ NameTable name_table(const std::vector<std::string>& names) {
       entry = static_cast<std::uint8_t>(entry | 1u << offset);
     }
   }
-  return table;
+  return made;
 }
 
 NameSearch name_search(const NameTable& table, SimdPath path) {

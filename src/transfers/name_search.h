@@ -22,11 +22,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifndef LAST10CA_PAIR_ENTRY_BITS
+#define LAST10CA_PAIR_ENTRY_BITS 16
+#endif
 
 namespace last10ca {
 
@@ -65,18 +70,23 @@ struct NameTable {
   };
   Prefix prefixes[kMostNames]{};
   // The portable path's test of places: for each pair of bytes, bit 5 of
-  // each ignored and hashed into kPairEntries, bit j set where a name has
-  // such a pair at offset j, for j below kPairOffsets. A name that starts at
-  // a place has its pairs at that place and at each of the next ones, so of
-  // every shortest - 1 pairs of the text (kPairOffsets at most) one is looked
-  // up, and its bits say the places where a name may start.
-  static constexpr std::size_t kPairEntries = 4096;
+  // each ignored, bit j set where a name has such a pair at offset j, for j
+  // below kPairOffsets. A name that starts at a place has its pairs at that
+  // place and at each of the next ones, so of every shortest - 1 pairs of
+  // the text (kPairOffsets at most) one is looked up, and its bits say the
+  // places where a name may start. Each pair has an entry of its own; the
+  // DOS build's table of 4,096 entries (LAST10CA_PAIR_ENTRY_BITS 12) mixes
+  // them.
+  static constexpr unsigned kPairEntryBits = LAST10CA_PAIR_ENTRY_BITS;
+  static_assert(kPairEntryBits >= 8 && kPairEntryBits <= 16);
+  static constexpr std::size_t kPairEntries = std::size_t{1} << kPairEntryBits;
   static constexpr std::size_t kPairOffsets = 8;
   std::uint8_t pair_offsets[kPairEntries]{};
 };
 
-// `names` upper case, none empty, each once, at most kMostNames.
-NameTable name_table(const std::vector<std::string>& names);
+// `names` upper case, none empty, each once, at most kMostNames. On the
+// heap: larger than the DOS build's stack.
+std::unique_ptr<NameTable> name_table(const std::vector<std::string>& names);
 
 // A search for some of a table's names: what depends on which of them are
 // looked for.

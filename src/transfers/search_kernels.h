@@ -107,11 +107,12 @@ inline bool note_names_portable(const NameSearch& search, const char* text, std:
 
 // The entry of NameTable::pair_offsets for the pair of bytes in bits 0 to
 // 15 of `bytes`, the first lowest (higher bits do not matter), bit 5 of
-// each ignored: bits 4 to 15 of a multiplication, which spread the pairs of
-// letters, digits and blanks over the whole table.
+// each ignored: the pair itself where each pair has an entry; in a smaller
+// table, the top bits of its product with a constant, which spread the
+// pairs of letters, digits and blanks over the table.
 inline std::size_t pair_entry_of(std::uint32_t bytes) {
-  static_assert(NameTable::kPairEntries == 4096);
-  return ((bytes | 0x2020u) * 0x9e3b0000u) >> 20;
+  constexpr std::uint32_t kMix = NameTable::kPairEntryBits == 16 ? 1u : 0x9e3bu;
+  return ((bytes | 0x2020u) * (kMix << 16)) >> (32 - NameTable::kPairEntryBits);
 }
 
 // The bytes at `at`, as many as `Word` holds, the first lowest.
