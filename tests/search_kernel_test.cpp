@@ -122,6 +122,20 @@ struct Placed {
   }
 };
 
+// At most `most` places where a name starts, last first, as the search
+// gives them in one batch.
+std::vector<std::uint32_t> places_found(const last10ca::NameSearch& search, std::string_view text,
+                                        std::size_t most) {
+  std::vector<std::uint32_t> found(most);
+  found.resize(last10ca::find_last_names(search, text, found));
+  return found;
+}
+
+// The first `most` of the reference's places.
+std::vector<std::uint32_t> first_places(const std::vector<std::uint32_t>& every, std::size_t most) {
+  return {every.begin(), every.begin() + static_cast<std::ptrdiff_t>(std::min(most, every.size()))};
+}
+
 TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
   const last10ca::NameSet sets[] = {0x7f, 0x01, 0x02 | 0x04, 0x08, 0x10 | 0x40, 0x20};
   Random random{12345};
@@ -142,11 +156,7 @@ TEST(SearchKernel, EveryPathFindsTheLastNameAsTheReferenceDoes) {
           // In batches: the same places, last first, as many as asked.
           const std::vector<std::uint32_t> every = name_places_by_reference(names(), active, text);
           for (const std::size_t most : {std::size_t{2}, std::size_t{5}}) {
-            std::vector<std::uint32_t> found(most);
-            found.resize(last10ca::find_last_names(search, at, found));
-            ASSERT_EQ(found, std::vector<std::uint32_t>(
-                                 every.begin(), every.begin() + static_cast<std::ptrdiff_t>(
-                                                                    std::min(most, every.size()))))
+            ASSERT_EQ(places_found(search, at, most), first_places(every, most))
                 << "length " << length << ", offset " << offset << ", names " << active;
           }
         }
@@ -195,11 +205,7 @@ TEST(SearchKernel, EveryPathFindsLongNamesAmongTextsThatBeginLikeThem) {
         text.resize(length);
         const std::vector<std::uint32_t> every = name_places_by_reference(long_names, active, text);
         for (const std::size_t most : {std::size_t{2}, std::size_t{5}, every.size() + 1}) {
-          std::vector<std::uint32_t> found(most);
-          found.resize(last10ca::find_last_names(search, text, found));
-          ASSERT_EQ(found, std::vector<std::uint32_t>(
-                               every.begin(), every.begin() + static_cast<std::ptrdiff_t>(
-                                                                  std::min(most, every.size()))))
+          ASSERT_EQ(places_found(search, text, most), first_places(every, most))
               << "length " << length << ", at most " << most << ", names " << active;
         }
       }
