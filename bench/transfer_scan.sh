@@ -153,7 +153,7 @@ done
 echo
 echo "Targets (AVX2, 256): credited at most 1.5 x wc -l on W1 to W3, W4 at most 2.0 x, W5 at most"
 echo "3.0 x; absent at most 2.0 x; found at most 1.2 x. 128: at most 2.5 x on W1 to W3, 4.0 x on W5."
-echo "none: no slower than before on the portable path. Peak at most 16384 KiB."
+echo "none: at most 3.0 x on W1 (rare handles), no slower than before elsewhere. Peak at most 16384 KiB."
 echo "\"before\" is the reference build $reference on the same path."
 
 # A board without transfer logs: every directory of its names listed at

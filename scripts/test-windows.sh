@@ -68,15 +68,17 @@ for target in "${targets[@]}"; do
     { cat "$build/build.log" >&2; exit 1; }
 
   if [ "$target" = win32 ]; then
-    # Its entry asks the processor for SSE2 before anything else runs: no
-    # SSE or MMX register from there up to its jump into the C runtime.
+    # Its entry asks the processor for SSE2 before anything else runs: the
+    # entry's object uses no SSE or MMX register, and the .exe starts there.
+    object="$build/src/CMakeFiles/last10ca.dir/platform/entry-win32-i686.cpp.obj"
+    code=$(i686-w64-mingw32-objdump -d "$object")
     exe="$build/src/last10ca.exe"
     start=$(i686-w64-mingw32-objdump -f "$exe" | awk '/start address/ { print $3 }')
-    entry=$(i686-w64-mingw32-objdump -d --start-address="$start" --stop-address=$((start + 256)) "$exe" |
-      awk '/^ +[0-9a-f]+:/ { print } / jmp +0x/ { exit }')
-    if ! grep -q 'cpuid' <<<"$entry" || grep -qE '%x?mm[0-9]' <<<"$entry"; then
-      echo "win32: the entry at $start does not ask for SSE2 without SSE itself:" >&2
-      echo "$entry" >&2
+    first=$(i686-w64-mingw32-objdump -d --start-address="$start" --stop-address=$((start + 64)) "$exe" |
+      awk '/^ +[0-9a-f]+:/ { print } /\tjmp +0x/ { exit }')
+    if ! grep -q cpuid <<<"$code" || grep -qE '%x?mm[0-9]' <<<"$code" || ! grep -q cpuid <<<"$first"; then
+      echo "win32: the entry does not ask for SSE2 first, or uses SSE itself:" >&2
+      echo "$code" "$first" >&2
       exit 1
     fi
     echo "=== $target: the entry asks the processor for SSE2, using none itself"
