@@ -14,7 +14,7 @@
 #   on the DOS screen the Linux build's standard error.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/need-packages.sh" @build dosbox binutils unzip @test-programs
+"$top/scripts/need-packages.sh" @build dosbox binutils unzip mtools dosfstools @test-programs
 build="$top/build-dos"
 "$top/scripts/build-dos.sh" "$build" >/dev/null
 host="$top/build-dos-host"
@@ -232,6 +232,40 @@ new_case nowhere
 run_both nowhere "2026-12-25 12:00:00" NOWHERE
 compare nowhere "pcexpress naming no directory"
 checked=$((checked + 4))
+
+# A read-only bulletin. DOSBox shows no host file as read-only, so this
+# board stands on a floppy image (mtools writes it), where DOSBox keeps the
+# attributes of a FAT directory: the run ends naming the bulletin, which
+# keeps its bytes and its attribute, and writes no history file, as the
+# Linux build does with a bulletin that nobody may write.
+new_case readonly
+"$host/tools/make_sample_host" "$cases/readonly/dos/BOARD" >/dev/null
+"$host/tools/make_sample_host" "$cases/readonly/linux/BOARD" >/dev/null
+for side in dos linux; do
+  printf 'the bulletin before\r\n' >"$cases/readonly/$side/LAST10CA.ANS"
+done
+chmod a-w "$cases/readonly/linux/LAST10CA.ANS"
+floppy="$work/readonly.img"
+export MTOOLS_SKIP_CHECK=1
+mkfs.fat -C "$floppy" 1440 >/dev/null
+mcopy -s -i "$floppy" "$cases/readonly/dos"/* ::/
+mattrib -i "$floppy" +r ::/LAST10CA.ANS
+rm -rf "$cases/readonly/dos"/*
+DOS_DATE="2026-12-25 12:00:00" dos_run "$cases/readonly/dos" "imgmount a \"$floppy\" -t floppy" A: \
+  CLS "SET pcexpress=BOARD" "LAST10CA > OUT.TXT" "IF ERRORLEVEL 2 ECHO 2 > ERROR.TXT" \
+  "IF ERRORLEVEL 1 ECHO 1 >> ERROR.TXT" SCREEN
+mcopy -s -n -i "$floppy" '::/*' "$cases/readonly/dos/"
+chmod -R u+w "$cases/readonly/dos"
+status=0
+(cd "$cases/readonly/linux" && pcexpress=BOARD faketime "2026-12-25 12:00:00" "$linux" \
+  >/dev/null 2>"../linux.err") || status=$?
+echo "$status" >"$cases/readonly/linux.status"
+compare readonly "a read-only bulletin on a FAT floppy"
+grep -q 'LAST10CA.ANS (read-only)' "$cases/readonly/linux.err" ||
+  fail "a read-only bulletin: the Linux build said \"$(cat "$cases/readonly/linux.err")\""
+mattrib -i "$floppy" ::/LAST10CA.ANS | grep -q '^ *A* *R ' ||
+  fail "a read-only bulletin: it lost its attribute ($(mattrib -i "$floppy" ::/LAST10CA.ANS))"
+checked=$((checked + 1))
 
 # --- a run cut at each of its DOS calls ---------------------------------------
 # LAST10FT.EXE, the test build of the DOS calls (platform-dos.cpp), ends the
