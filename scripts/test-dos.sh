@@ -233,6 +233,38 @@ run_both nowhere "2026-12-25 12:00:00" NOWHERE
 compare nowhere "pcexpress naming no directory"
 checked=$((checked + 4))
 
+# Texts that need more memory than the DOS build has: the last lines of the
+# generated board W3, each credited, with a file name that makes it 32,670
+# bytes long, so that the ten rows' lines need 320 KB. The Linux build
+# credits them; the DOS build ends with "Out of memory" and changes no file.
+new_case memory
+for file in "$work/generated/W3/board"/*; do
+  board_file memory "$(basename "$file")" "$file"
+done
+board_file memory last10ca.dat "$work/generated/W3/credited.dat"
+padding=$(head -c 32600 /dev/zero | tr '\0' X)
+for side in dos linux; do
+  for log in "$cases/memory/$side/BOARD"/UDLOG?.TXT; do
+    tail -n 3 "$log" | awk -v padding="$padding" '{ sub(/ conf:/, padding " conf:"); print }' >"$log.new"
+    mv "$log.new" "$log"
+  done
+  printf 'the bulletin before\r\n' >"$cases/memory/$side/LAST10CA.ANS"
+done
+run_both memory "2026-12-25 21:00:00"
+said=$(screen_text "$cases/memory/dos/SCREEN.BIN" | tr -s ' ')
+[ "$(cat "$cases/memory/linux.status")" = 0 ] ||
+  fail "out of memory: the Linux build failed on the board of long lines ($(cat "$cases/memory/linux.err"))"
+[ "$(tr -d '\r\n ' <"$cases/memory/dos/ERROR.TXT")" = 1 ] && [[ $said == *"last10ca: Out of memory"* ]] ||
+  fail "out of memory: errorlevel $(tr -d '\r\n' <"$cases/memory/dos/ERROR.TXT"), the screen shows \"$said\""
+cmp -s "$cases/memory/dos/LAST10CA.ANS" <(printf 'the bulletin before\r\n') &&
+  cmp -s "$cases/memory/dos/BOARD/last10ca.dat" "$work/generated/W3/credited.dat" ||
+  fail "out of memory: the DOS build changed the bulletin or the history file"
+left=$(cd "$cases/memory/dos" && find . -type f ! -name LAST10CA.ANS ! -name 'UDLOG?.TXT' \
+  ! -name LASTCALL.DAT ! -name BBS.DAT ! -name last10ca.dat ! -name LAST10CA.EXE ! -name 'SCREEN.*' \
+  ! -name OUT.TXT ! -name ERROR.TXT -printf '%P ')
+[ -z "$left" ] || fail "out of memory: the DOS build left $left"
+checked=$((checked + 1))
+
 # A read-only bulletin. DOSBox shows no host file as read-only, so this
 # board stands on a floppy image (mtools writes it), where DOSBox keeps the
 # attributes of a FAT directory: the run ends naming the bulletin, which
