@@ -62,6 +62,9 @@ void plan_times(CreditPlan& plan) {
     if (found == plan.slots_of_search.end()) plan.slots_of_search.push_back(slots);
     std::fill(plan.search_at_time.begin() + from, plan.search_at_time.begin() + to, index);
   }
+  // As many as there are, at once: a vector that grows holds up to three
+  // times that while it moves, more than the DOS build's heap has room for.
+  plan.searches_at_time.reserve(plan.slots_of_search.size());
   for (const SlotSet slots : plan.slots_of_search) {
     NameSearch search = plan.search;
     look_for(search, names_of(plan, slots));

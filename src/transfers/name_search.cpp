@@ -243,11 +243,28 @@ std::size_t shortest_active_length(const NameSearch& search) {
   return shortest;
 }
 
+// The active names' pairs at each offset below the portable path's stride
+// (NameSearch::active_pairs).
+void fill_active_pairs(NameSearch& search) {
+  std::fill(std::begin(search.active_pairs), std::end(search.active_pairs), std::uint8_t{0});
+  const std::size_t stride = std::min(search.shortest - 1, NameTable::kPairOffsets);
+  for (std::size_t i = 0; i < search.table->names.size(); ++i) {
+    if ((search.active & (NameSet{1} << i)) == 0) continue;
+    const auto* name = reinterpret_cast<const unsigned char*>(search.table->names[i].data());
+    for (std::size_t offset = 0; offset < stride; ++offset) {
+      const std::size_t bit = kernels::active_pair_bit(name + offset);
+      search.active_pairs[bit / 8] =
+          static_cast<std::uint8_t>(search.active_pairs[bit / 8] | 1u << (bit % 8));
+    }
+  }
+}
+
 }  // namespace
 
 void look_for(NameSearch& search, NameSet names) {
   search.active = names;
   search.shortest = shortest_active_length(search);
+  if (search.path == SimdPath::portable) fill_active_pairs(search);
   search.bytes_under_80 = true;
   for (NameSearch::Nibbles& nibbles : search.nibbles) nibbles = {};
   for (std::size_t i = 0; i < search.table->names.size(); ++i) {

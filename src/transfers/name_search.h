@@ -75,7 +75,7 @@ struct NameTable {
   // place and at each of the next ones, so of every shortest - 1 pairs of
   // the text (kPairOffsets at most) one is looked up, and its bits say the
   // places where a name may start. Each pair has an entry of its own; the
-  // DOS build's table of 4,096 entries (LAST10CA_PAIR_ENTRY_BITS 12) mixes
+  // DOS build's table of 2,048 entries (LAST10CA_PAIR_ENTRY_BITS 11) mixes
   // them.
   static constexpr unsigned kPairEntryBits = LAST10CA_PAIR_ENTRY_BITS;
   static_assert(kPairEntryBits >= 8 && kPairEntryBits <= 16);
@@ -104,6 +104,13 @@ struct NameSearch {
     alignas(32) std::uint8_t high[32];
   };
   Nibbles nibbles[3]{};
+  // The active names' own pairs, for a text as short as a line: a bit for
+  // each pair (bit 5 of each byte ignored, mixed into kActivePairBits) that
+  // an active name has at an offset below the stride. A line of a busy
+  // board holds some caller's handle, whose pairs the table of all names
+  // has; these let the handles of callers not looked for pass.
+  static constexpr std::size_t kActivePairBits = 4096;
+  std::uint8_t active_pairs[kActivePairBits / 8]{};
   const NameTable* table = nullptr;  // outlives the search
   NameSet active = 0;                // the names looked for now
   std::size_t shortest = 0;          // the shortest active name's length

@@ -105,14 +105,20 @@ inline bool note_names_portable(const NameSearch& search, const char* text, std:
   return false;
 }
 
-// The entry of NameTable::pair_offsets for the pair of bytes in bits 0 to
-// 15 of `bytes`, the first lowest (higher bits do not matter), bit 5 of
-// each ignored: the pair itself where each pair has an entry; in a smaller
-// table, the top bits of its product with a constant, which spread the
-// pairs of letters, digits and blanks over the table.
+// The index of the pair of bytes in bits 0 to 15 of `bytes`, the first
+// lowest (higher bits do not matter), bit 5 of each ignored, in a table of
+// 2^kBits: the pair itself where each pair has its own; in a smaller table,
+// the top bits of its product with a constant, which spread the pairs of
+// letters, digits and blanks over the table.
+template <unsigned kBits>
+std::size_t pair_index(std::uint32_t bytes) {
+  constexpr std::uint32_t kMix = kBits == 16 ? 1u : 0x9e3bu;
+  return ((bytes | 0x2020u) * (kMix << 16)) >> (32 - kBits);
+}
+
+// The entry of NameTable::pair_offsets.
 inline std::size_t pair_entry_of(std::uint32_t bytes) {
-  constexpr std::uint32_t kMix = NameTable::kPairEntryBits == 16 ? 1u : 0x9e3bu;
-  return ((bytes | 0x2020u) * (kMix << 16)) >> (32 - NameTable::kPairEntryBits);
+  return pair_index<NameTable::kPairEntryBits>(bytes);
 }
 
 // The bytes at `at`, as many as `Word` holds, the first lowest.
@@ -126,6 +132,17 @@ Word bytes_at(const unsigned char* at) {
 
 inline std::size_t pair_entry(const unsigned char* bytes) {
   return pair_entry_of(bytes_at<std::uint16_t>(bytes));
+}
+
+// The bit of NameSearch::active_pairs for the pair at `bytes`.
+inline std::size_t active_pair_bit(const unsigned char* bytes) {
+  static_assert(NameSearch::kActivePairBits == 4096);
+  return pair_index<12>(bytes_at<std::uint16_t>(bytes));
+}
+
+inline bool pair_of_active_name(const NameSearch& search, const unsigned char* bytes) {
+  const std::size_t bit = active_pair_bit(bytes);
+  return (search.active_pairs[bit / 8] >> (bit % 8) & 1u) != 0;
 }
 
 // Whether the pair at `place` is a name's first, as where a name starts:
@@ -159,6 +176,8 @@ inline bool note_names_before_pair(const NameSearch& search, const char* text, s
 // at a time with one branch on both, and only the places their entries name
 // are looked at closely: lookups a few bytes apart, none of which waits for
 // another. For names of two bytes and more.
+inline constexpr std::size_t kShortText = 256;
+
 inline std::size_t find_last_names_by_pairs(const NameSearch& search, const char* text,
                                             std::size_t size, FoundPlaces& found) {
   if (size < search.shortest) return found.count;
@@ -172,6 +191,13 @@ inline std::size_t find_last_names_by_pairs(const NameSearch& search, const char
     return note_names_before_pair(search, text, size, pair, offsets, found);
   };
   std::size_t pair = size - search.shortest;
+  // A line: only where its pair is one of the active names' own.
+  if (size < kShortText) {
+    for (;; pair -= stride) {
+      if (pair_of_active_name(search, bytes + pair) && looked_at_alone(pair)) return found.count;
+      if (pair < stride) return found.count;
+    }
+  }
   // The last pairs alone where four bytes from them pass the text's end;
   // then two pairs at a time, each read with the two bytes after it, which
   // the entry passes over.
