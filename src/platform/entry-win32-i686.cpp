@@ -34,8 +34,7 @@ bool processor_has_what_the_build_needs() {
 extern "C" int last10ca_entry() {
   if (!processor_has_what_the_build_needs()) {
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), kNeedsSse2, sizeof kNeedsSse2 - 1, &written,
-              nullptr);
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), kNeedsSse2, sizeof kNeedsSse2 - 1, &written, nullptr);
     ExitProcess(1);
   }
   return mainCRTStartup();
