@@ -125,8 +125,16 @@ run_both() {
   local name=$1 date=$2 home=${3:-BOARD}
   local set_home="SET pcexpress=$home"
   [ "$home" != - ] || set_home="SET pcexpress="
-  DOS_DATE="$date" dos_run "$cases/$name/dos" CLS "$set_home" "LAST10CA > OUT.TXT" \
-    "IF ERRORLEVEL 2 ECHO 2 > ERROR.TXT" "IF ERRORLEVEL 1 ECHO 1 >> ERROR.TXT" SCREEN
+  DOS_DATE="$date" dos_run "$cases/$name/dos" CLS "$set_home" "${dos_lines[@]}"
+  run_linux "$@"
+}
+# The DOS lines of a run: the program, its errorlevel, its screen.
+dos_lines=("LAST10CA > OUT.TXT" "IF ERRORLEVEL 2 ECHO 2 > ERROR.TXT"
+  "IF ERRORLEVEL 1 ECHO 1 >> ERROR.TXT" SCREEN)
+
+# run_linux NAME DATE [PCEXPRESS]: the Linux build's half of run_both.
+run_linux() {
+  local name=$1 date=$2 home=${3:-BOARD}
   local status=0 environment=("pcexpress=$home")
   [ "$home" != - ] || environment=(-u pcexpress)
   (cd "$cases/$name/linux" && env "${environment[@]}" faketime "$date" "$linux" \
@@ -284,14 +292,10 @@ mcopy -s -i "$floppy" "$cases/readonly/dos"/* ::/
 mattrib -i "$floppy" +r ::/LAST10CA.ANS
 rm -rf "$cases/readonly/dos"/*
 DOS_DATE="2026-12-25 12:00:00" dos_run "$cases/readonly/dos" "imgmount a \"$floppy\" -t floppy" A: \
-  CLS "SET pcexpress=BOARD" "LAST10CA > OUT.TXT" "IF ERRORLEVEL 2 ECHO 2 > ERROR.TXT" \
-  "IF ERRORLEVEL 1 ECHO 1 >> ERROR.TXT" SCREEN
+  CLS "SET pcexpress=BOARD" "${dos_lines[@]}"
 mcopy -s -n -i "$floppy" '::/*' "$cases/readonly/dos/"
 chmod -R u+w "$cases/readonly/dos"
-status=0
-(cd "$cases/readonly/linux" && pcexpress=BOARD faketime "2026-12-25 12:00:00" "$linux" \
-  >/dev/null 2>"../linux.err") || status=$?
-echo "$status" >"$cases/readonly/linux.status"
+run_linux readonly "2026-12-25 12:00:00"
 compare readonly "a read-only bulletin on a FAT floppy"
 grep -q 'LAST10CA.ANS (read-only)' "$cases/readonly/linux.err" ||
   fail "a read-only bulletin: the Linux build said \"$(cat "$cases/readonly/linux.err")\""

@@ -178,9 +178,9 @@ TEST(SearchKernel, EveryPathFindsLongNamesAmongTextsThatBeginLikeThem) {
     SCOPED_TRACE(testing_support::search_path_name(path));
     last10ca::NameSearch search = last10ca::name_search(*table, path);
     // All three, and the two of ten bytes alone: a longer stride.
-    for (const last10ca::NameSet active : {0x7u, 0x3u})
+    for (const last10ca::NameSet active : {0x7u, 0x3u}) {
+      last10ca::look_for(search, active);
       for (const std::size_t length : {0, 7, 8, 9, 10, 200, 4096, 4159, 9000}) {
-        last10ca::look_for(search, active);
         std::string text;
         while (text.size() < length) {
           const std::string name =
@@ -209,6 +209,7 @@ TEST(SearchKernel, EveryPathFindsLongNamesAmongTextsThatBeginLikeThem) {
               << "length " << length << ", at most " << most << ", names " << active;
         }
       }
+    }
   }
 }
 

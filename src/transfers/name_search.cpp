@@ -247,7 +247,7 @@ std::size_t shortest_active_length(const NameSearch& search) {
 // (NameSearch::active_pairs).
 void fill_active_pairs(NameSearch& search) {
   std::fill(std::begin(search.active_pairs), std::end(search.active_pairs), std::uint8_t{0});
-  const std::size_t stride = std::min(search.shortest - 1, NameTable::kPairOffsets);
+  const std::size_t stride = kernels::pair_stride(search);
   for (std::size_t i = 0; i < search.table->names.size(); ++i) {
     if ((search.active & (NameSet{1} << i)) == 0) continue;
     const auto* name = reinterpret_cast<const unsigned char*>(search.table->names[i].data());

@@ -170,19 +170,27 @@ inline bool note_names_before_pair(const NameSearch& search, const char* text, s
   return false;
 }
 
-// The places in the text where an active name starts, last first, go to
-// `found` until it is full; how many there are. Every shortest - 1 places
-// from the end (kPairOffsets at most) one pair of bytes is looked up, two
-// at a time with one branch on both, and only the places their entries name
-// are looked at closely: lookups a few bytes apart, none of which waits for
-// another. For names of two bytes and more.
+// The portable path's stride: a pair of bytes is looked up every shortest
+// - 1 places, kPairOffsets at most, so that each active name has one of its
+// pairs at an offset below it.
+inline std::size_t pair_stride(const NameSearch& search) {
+  return search.shortest - 1 < NameTable::kPairOffsets ? search.shortest - 1
+                                                       : NameTable::kPairOffsets;
+}
+
+// Texts shorter than this are lines, as the walk line by line looks at them.
 inline constexpr std::size_t kShortText = 256;
 
+// The places in the text where an active name starts, last first, go to
+// `found` until it is full; how many there are. Every stride places from
+// the end one pair of bytes is looked up, two at a time with one branch on
+// both, and only the places their entries name are looked at closely:
+// lookups a few bytes apart, none of which waits for another. For names of
+// two bytes and more.
 inline std::size_t find_last_names_by_pairs(const NameSearch& search, const char* text,
                                             std::size_t size, FoundPlaces& found) {
   if (size < search.shortest) return found.count;
-  const std::size_t stride =
-      search.shortest - 1 < NameTable::kPairOffsets ? search.shortest - 1 : NameTable::kPairOffsets;
+  const std::size_t stride = pair_stride(search);
   const unsigned within_stride = (1u << stride) - 1;
   const std::uint8_t* const pair_offsets = search.table->pair_offsets;
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
