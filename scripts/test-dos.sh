@@ -73,9 +73,19 @@ for exe in "$build"/src/dos/*.EXE; do
   # What DOS gives it: the image past the header, and the paragraphs asked for.
   read -r last_page pages header_paragraphs extra <<<"$(od -An -tu2 -j2 -N10 "$exe" | awk '{ print $1, $2, $4, $5 }')"
   image=$(((pages - (last_page != 0)) * 512 + last_page - header_paragraphs * 16))
+  most=$(od -An -tu2 -j12 -N2 "$exe" | tr -d ' ')
   asked=$((image + extra * 16))
+  whole=$((image + most * 16))
   [ "$asked" -le $((256 * 1024)) ] || fail "$name asks DOS for $asked bytes, more than 256 KB"
-  echo "$name: $((text_size)) bytes of code, $asked bytes asked of DOS, no coprocessor instruction"
+  [ "$whole" -le $((256 * 1024)) ] || fail "$name takes $whole bytes of DOS, more than 256 KB"
+  if [ "$name" = LAST10CA.EXE ]; then
+    exe_start_bytes=$asked
+    exe_whole_bytes=$whole
+    # The start needs little beyond the image: the data segment comes later.
+    [ "$asked" -le $((image + 4096)) ] ||
+      fail "$name asks DOS for $asked bytes to start, more than its image and 4 KB"
+  fi
+  echo "$name: $((text_size)) bytes of code, $asked bytes asked of DOS to start, $whole with its data segment, no coprocessor instruction"
 done
 
 # --- the arithmetic report -------------------------------------------------------
@@ -273,6 +283,30 @@ left=$(cd "$cases/memory/dos" && find . -type f ! -name LAST10CA.ANS ! -name 'UD
 [ -z "$left" ] || fail "out of memory: the DOS build left $left"
 checked=$((checked + 1))
 
+# Too little memory for the data segment: DOS starts the program (its
+# header asks only for what the start needs), which ends with "Out of
+# memory" and errorlevel 1 before it touches a file. LOADFIX holds all but
+# the middle of what the start needs and what the whole run needs.
+new_case small
+"$host/tools/make_sample_host" "$cases/small/dos/BOARD" >/dev/null
+printf 'the bulletin before\r\n' >"$cases/small/dos/LAST10CA.ANS"
+(cd "$cases/small/dos" && find . -type f -exec md5sum {} + | sort -k2) >"$work/small.before"
+dos_run "$cases/small/dos" "MEM > MEM.TXT"
+free_kb=$(sed -n 's/^ *\([0-9]*\) Kb free conventional.*/\1/p' "$cases/small/dos/MEM.TXT")
+rm "$cases/small/dos/MEM.TXT"
+held_kb=$((free_kb - (exe_start_bytes + exe_whole_bytes) / 2 / 1024))
+DOS_DATE="2026-12-25 12:00:00" dos_run "$cases/small/dos" CLS "SET pcexpress=BOARD" \
+  "LOADFIX -$held_kb" "${dos_lines[@]}"
+said=$(screen_text "$cases/small/dos/SCREEN.BIN" | tr -s ' ')
+[ "$(tr -d '\r\n ' <"$cases/small/dos/ERROR.TXT" 2>/dev/null)" = 1 ] &&
+  [[ $said == *"last10ca: Out of memory"* ]] ||
+  fail "too little memory ($free_kb KB free, $held_kb held): errorlevel $(cat "$cases/small/dos/ERROR.TXT" 2>/dev/null), the screen shows \"$said\""
+rm -f "$cases/small/dos"/{ERROR.TXT,OUT.TXT,SCREEN.BIN}
+(cd "$cases/small/dos" && find . -type f -exec md5sum {} + | sort -k2) >"$work/small.after"
+cmp -s "$work/small.before" "$work/small.after" ||
+  fail "too little memory: the files changed ($(diff "$work/small.before" "$work/small.after" | tr '\n' ' '))"
+checked=$((checked + 1))
+
 # A read-only bulletin. DOSBox shows no host file as read-only, so this
 # board stands on a floppy image (mtools writes it), where DOSBox keeps the
 # attributes of a FAT directory: the run ends naming the bulletin, which
@@ -440,6 +474,7 @@ echo "DOS build: a run with each of its $cuts DOS calls failing left each file o
 # failing with "lock violation" (33), as where another run holds the turn,
 # the run waits and asks again, then goes on as a whole run.
 {
+  printf 'SET LAST10CA_TRACE=1\r\n'
   for ((n = 1; n <= 12; n++)); do
     restore_state
     printf 'MD R\\H%d\r\nSET LAST10CA_FAIL_AT=%d\r\nLAST10FT > R\\H%d\\CALL.TXT\r\n' "$n" "$n" "$n"
@@ -450,6 +485,7 @@ echo "DOS build: a run with each of its $cuts DOS calls failing left each file o
 DOS_DATE="2026-12-25 21:00:00" dos_run "$cut/dos" "SET pcexpress=BOARD" "SET LAST10CA_FAIL_CODE=33" \
   "CALL HELD.BAT"
 held=0
+locks_failed=0
 for ((n = 1; n <= 12; n++)); do
   at="$cut/dos/R/H$n"
   grep -q '^failed 5Ch' "$at/CALL.TXT" || continue
@@ -460,10 +496,96 @@ for ((n = 1; n <= 12; n++)); do
     ! same "$at/LAST10CA.DAT" "$cut/dat1" || [ -n "$left" ]; then
     fail "a run whose lock call $n failed as held did not go on as a whole run (left: $left)"
   fi
+  # Where the lock itself failed, it asked again: a lock call follows.
+  if grep -q "^call $n 5Ch AX=5C00 " "$at/CALL.TXT"; then
+    locks_failed=$((locks_failed + 1))
+    tr -d '\r' <"$at/CALL.TXT" | sed -n '/^failed 5Ch/,$p' | grep -q '^call [0-9]* 5Ch AX=5C00 ' ||
+      fail "a run whose lock call $n failed as held did not ask for the lock again"
+  fi
 done
 # The lock, and the unlock as the turn is given back.
-[ "$held" -ge 1 ] || fail "none of the first 12 DOS calls asked for the turn's lock"
+[ "$held" -ge 1 ] && [ "$locks_failed" -ge 1 ] ||
+  fail "none of the first 12 DOS calls asked for the turn's lock"
 echo "DOS build: a run whose turn another run held waited, asked again and went on as a whole run"
+
+# --- the calls of a whole run, and a file held open under SHARE ------------------
+# LAST10FT.EXE tells each DOS call of a whole run (LAST10CA_TRACE). The
+# turn's lock covers the lock file's first byte. A door or a viewer that
+# holds the old bulletin or history file open makes DOS with SHARE refuse a
+# step of its replace with a sharing violation (32): each rename and each
+# removal of the two replaces fails so once, in turn, and the run waits for
+# the file, takes the step again and ends as a whole run.
+# The batch file of the second session stands in the directory already, so
+# that both runs list the same entries and number their calls alike.
+{
+  restore_state
+  printf 'SET LAST10CA_TRACE=1\r\nLAST10FT > R\\TRACE.TXT\r\nSET LAST10CA_TRACE=\r\n'
+} >"$cut/dos/TRACE.BAT"
+: >"$cut/dos/SHARED.BAT"
+DOS_DATE="2026-12-25 21:00:00" dos_run "$cut/dos" "SET pcexpress=BOARD" "CALL TRACE.BAT"
+tr -d '\r' <"$cut/dos/R/TRACE.TXT" >"$work/trace.txt"
+grep -q '^call [0-9]* 5Ch AX=5C00 BX=[0-9A-F]* CX=0000 DX=0000 SI=0000 DI=0001$' "$work/trace.txt" ||
+  fail "the turn's lock call does not lock the first byte: $(grep -m 1 ' 5Ch ' "$work/trace.txt")"
+mapfile -t replace_calls < <(grep -iE '^call [0-9]+ (41h [^ ]*last10ca\.(ans|dat) |56h )' \
+  "$work/trace.txt" | cut -d' ' -f2)
+[ "${#replace_calls[@]}" -eq 6 ] ||
+  fail "the trace of a whole run shows ${#replace_calls[@]} calls of the two replaces, not 6"
+{
+  for n in "${replace_calls[@]}"; do
+    restore_state
+    printf 'MD R\\S%d\r\nSET LAST10CA_FAIL_AT=%d\r\nLAST10FT > R\\S%d\\CALL.TXT\r\n' "$n" "$n" "$n"
+    printf 'IF ERRORLEVEL 1 ECHO 1 > R\\S%d\\ERROR.TXT\r\nSET LAST10CA_FAIL_AT=\r\n' "$n"
+    keep_state "S$n"
+  done
+} >"$cut/dos/SHARED.BAT"
+DOS_DATE="2026-12-25 21:00:00" dos_run "$cut/dos" "SET pcexpress=BOARD" "SET LAST10CA_FAIL_CODE=32" \
+  "CALL SHARED.BAT"
+for n in "${replace_calls[@]}"; do
+  at="$cut/dos/R/S$n"
+  left=$(cd "$at" && find . -type f ! -name LAST10CA.ANS ! -name LAST10CA.DAT ! -name CALL.TXT \
+    ! -name ERROR.TXT -printf '%P ')
+  if [ -s "$at/ERROR.TXT" ] || ! same "$at/LAST10CA.ANS" "$cut/ans1" ||
+    ! same "$at/LAST10CA.DAT" "$cut/dat1" || [ -n "$left" ]; then
+    fail "a sharing violation at $(tr -d '\r' <"$at/CALL.TXT"): not a whole run (errorlevel $(cat "$at/ERROR.TXT" 2>/dev/null || echo 0), left: $left)"
+  fi
+done
+echo "DOS build: a sharing violation at each of the ${#replace_calls[@]} steps of the replaces was waited out"
+
+# --- files that DOS passes over, and the explaining run ----------------------------
+# A transfer log with the system attribute counts as missing, as a hidden
+# one does: on a FAT floppy image (mattrib +s), the run writes what the
+# Linux build writes without that log. And --explain on a board whose
+# history file waits under its ~D! name (a replace that a reset cut)
+# changes no file: only a writing run puts it in place.
+new_case system
+"$host/tools/make_sample_host" "$cases/system/dos/BOARD" >/dev/null
+"$host/tools/make_sample_host" "$cases/system/linux/BOARD" >/dev/null
+rm "$cases/system/linux/BOARD/UDLOG1.TXT"
+floppy="$work/system.img"
+mkfs.fat -C "$floppy" 1440 >/dev/null
+mcopy -s -i "$floppy" "$cases/system/dos"/* ::/
+mattrib -i "$floppy" +s ::/BOARD/UDLOG1.TXT
+rm -rf "$cases/system/dos"/*
+DOS_DATE="2026-12-25 12:00:00" dos_run "$cases/system/dos" "imgmount a \"$floppy\" -t floppy" A: \
+  CLS "SET pcexpress=BOARD" "${dos_lines[@]}"
+mcopy -s -n -i "$floppy" '::/*' "$cases/system/dos/"
+chmod -R u+w "$cases/system/dos"
+rm "$cases/system/dos/BOARD/UDLOG1.TXT"
+run_linux system "2026-12-25 12:00:00"
+compare system "a transfer log with the system attribute"
+new_case explain
+"$host/tools/make_sample_host" "$cases/explain/dos/BOARD" >/dev/null
+cp "$cut/dat1" "$cases/explain/dos/BOARD/LAST10CA.DAT"
+cp "$cut/dat2" "$cases/explain/dos/BOARD/LAST10CA.~D!"
+(cd "$cases/explain/dos" && find . -type f -exec md5sum {} + | sort -k2) >"$work/explain.before"
+DOS_DATE="2026-12-25 21:00:00" dos_run "$cases/explain/dos" "SET pcexpress=BOARD" \
+  "LAST10CA --explain > EXPLAIN.TXT"
+grep -q . "$cases/explain/dos/EXPLAIN.TXT" || fail "--explain said nothing"
+rm "$cases/explain/dos/EXPLAIN.TXT"
+(cd "$cases/explain/dos" && find . -type f -exec md5sum {} + | sort -k2) >"$work/explain.after"
+cmp -s "$work/explain.before" "$work/explain.after" ||
+  fail "--explain with a waiting history file changed files ($(diff "$work/explain.before" "$work/explain.after" | tr '\n' ' '))"
+checked=$((checked + 2))
 
 # --- the archive -----------------------------------------------------------------
 # last10ca-<version>-dos.zip as a sysop gets it: its files and texts

@@ -5,8 +5,10 @@
    src/dos/split-code.sh). Data, heap and stack share the next segment
    (DS = ES = SS), 64 KB: the initialized data next in the file, then the
    heap, then a stack of kStack bytes. Offset 0 of each segment holds no
-   object, so no pointer to one is null. The header asks DOS for exactly
-   the memory the segments take. The link makes an ELF file, whose loaded
+   object, so no pointer to one is null. The header asks DOS at least for
+   what the start needs (the image, .bss and a small stack of kStartStack
+   bytes) and at most for the whole data segment; the start (start.S) then
+   takes the rest of the segment, or ends with "Out of memory". The link makes an ELF file, whose loaded
    sections objcopy writes out as the .EXE: linked straight to a flat file,
    ld resolves no COMDAT copy or unique symbol the ELF way. */
 OUTPUT_FORMAT(elf32-i386)
@@ -21,10 +23,10 @@ SECTIONS
     SHORT((__file_size + 511) / 512)            /* pages of 512 bytes */
     SHORT(0)                                    /* relocations */
     SHORT(__header_size / 16)                   /* header paragraphs */
-    SHORT(__extra_paragraphs)                   /* memory past the image */
-    SHORT(__extra_paragraphs)
+    SHORT(__start_paragraphs)                   /* memory past the image: at least */
+    SHORT(__extra_paragraphs)                   /* at most */
     SHORT(__code_paragraphs)                    /* SS, from the image's start */
-    SHORT(__stack_top)                          /* SP */
+    SHORT(__start_stack_top)                    /* SP */
     SHORT(0)                                    /* checksum */
     SHORT(_start)                               /* IP */
     SHORT(0)                                    /* CS, from the image's start */
@@ -81,10 +83,14 @@ SECTIONS
     __bss_end = .;
   }
   __heap_start = ALIGN(16);
+  kStartStack = 0x200;
+  __start_stack_top = __heap_start + kStartStack;
+  __start_paragraphs = (__start_stack_top - SIZEOF(.data) + 15) / 16;
+  __data_paragraphs = 0x1000;
   __stack_top = 0xfffe;
   kStack = 0x2000;
   __heap_end = __stack_top + 2 - kStack;
-  __extra_paragraphs = 0x1000 - SIZEOF(.data) / 16;
+  __extra_paragraphs = __data_paragraphs - SIZEOF(.data) / 16;
 
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 

@@ -80,18 +80,11 @@ void release(void* data) {
   header_at(static_cast<char*>(data) - sizeof(Header)) &= ~kInUse;
 }
 
-// The line alone, and exit code 1.
-[[noreturn]] void end_out_of_memory() {
-  constexpr char kLine[] = "last10ca: Out of memory\r\n";
-  last10ca::dos::write_handle(2, kLine, sizeof kLine - 1);
-  last10ca::dos::end_program(1);
-}
-
 // The reserve goes, and the run ends as out of memory; should the ending
 // itself run out, it ends with the line alone.
 [[noreturn]] void out_of_memory() {
   static bool ending = false;
-  if (ending) end_out_of_memory();
+  if (ending) dos_end_out_of_memory();
   ending = true;
   release(heap.reserve);
   heap.reserve = nullptr;
@@ -141,10 +134,16 @@ bool is_blank(char c) {
 // A program that does not end failed runs itself (the test programs) ends
 // them so.
 [[gnu::weak]] void last10ca::end_run(const RunError&) {
-  end_out_of_memory();
+  dos_end_out_of_memory();
 }
 
 extern "C" {
+
+void dos_end_out_of_memory() {
+  constexpr char kLine[] = "last10ca: Out of memory\r\n";
+  last10ca::dos::write_handle(2, kLine, sizeof kLine - 1);
+  last10ca::dos::end_program(1);
+}
 
 std::uint16_t dos_psp_segment = 0;
 int dos_argc = 0;

@@ -20,6 +20,11 @@ void dos_take_arguments();
 extern int dos_argc;
 extern char* dos_argv[];
 
+// "last10ca: Out of memory" on standard error and errorlevel 1: where DOS
+// has too little memory for the data segment at the start, and where the
+// end of a run that ran out runs out itself.
+[[noreturn]] void dos_end_out_of_memory();
+
 }  // extern "C"
 
 namespace last10ca::dos {

@@ -1,7 +1,10 @@
 // The entry point of a DOS program (real mode, small model: the code in one
 // segment, data, heap and stack in the next, DS = ES = SS). DOS starts it
 // at CS:IP with SS:SP from the MZ header (src/dos/dos.ld) and DS = ES = the
-// program segment prefix. A program larger than one code segment has a
+// program segment prefix, with at least the memory the start needs: the
+// start takes the whole data segment, or ends with "Out of memory" and
+// errorlevel 1, which an event batch sees (DOS itself, refusing to load a
+// program, leaves the errorlevel as it was). A program larger than one code segment has a
 // second and a third (src/dos/split-code.sh), one after another.
         .code16
 #include "far_call.inc"
@@ -13,7 +16,7 @@ _start:
         movw    %ax, %ds
         movw    %ax, %es
         // The compiled code takes ESP for SP: its high half must be 0.
-        movl    $__stack_top, %esp
+        movl    $__start_stack_top, %esp
         // DOS leaves the memory past the file's image as it was: zero .bss.
         cld
         movw    $__bss_start, %di
@@ -22,6 +25,19 @@ _start:
         xorb    %al, %al
         rep stosb
         movw    %bx, dos_psp_segment
+        // The program's memory, from its prefix to the data segment's end.
+        movw    %ds, %ax
+        subw    %bx, %ax
+        addw    $__data_paragraphs, %ax
+        movw    %bx, %es
+        movw    %ax, %bx
+        movb    $0x4a, %ah
+        int     $0x21
+        movw    %ds, %ax
+        movw    %ax, %es
+        jnc     1f
+        calll   dos_end_out_of_memory
+1:      movl    $__stack_top, %esp
         // A critical error (a drive not ready, a sharing or lock violation)
         // fails the DOS call instead of asking "Abort, Retry, Fail?" at the
         // console, where nobody answers an event batch. DOS puts the

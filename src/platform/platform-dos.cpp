@@ -4,17 +4,18 @@
 // name goes to DOS as the program forms it. DOS's errors are its own codes
 // (2 file not found, 3 path not found, 5 access denied, ...).
 //
-// DOS renames no file over another: a replace is three steps here (see
-// rename_over), and finish_interrupted_replace mends one that a reset cut.
+// DOS renames no file over another: a replace goes in steps
+// (kReplacesInSteps), which the shared replace takes (written_files.cpp).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
-#include "core/text.h"
 #include "dos/runtime.h"
+#include "platform/dos_calls.h"
 #include "platform/platform.h"
+#include "platform/short_names.h"
 #include "platform/system.h"
 
 namespace last10ca::platform::system {
@@ -55,78 +56,10 @@ constexpr std::uint16_t kDenyAll = 0x10;
 // DOS reads and writes at most 64 KB less one at a time.
 constexpr std::size_t kLargestTransfer = 0x8000;
 
-struct Registers {
-  std::uint16_t ax = 0;
-  std::uint16_t bx = 0;
-  std::uint16_t cx = 0;
-  std::uint16_t dx = 0;
-  std::uint16_t si = 0;
-  std::uint16_t di = 0;
-};
-
-#if defined(LAST10CA_DOS_FAULTS)
-// The test build LAST10FT.EXE: LAST10CA_CUT_AT=N ends the program at its
-// Nth DOS call before DOS sees it, as a reset would (errorlevel 3);
-// LAST10CA_FAIL_AT=N makes that call fail with DOS's code
-// LAST10CA_FAIL_CODE (5, access denied, where unset). Only the calls that
-// can fail are counted.
-struct Faults {
-  bool read = false;
-  unsigned long calls = 0;
-  unsigned long cut_at = 0;
-  unsigned long fail_at = 0;
-  std::uint16_t code = 5;
-};
-Faults faults;
-
-unsigned long number_in(const std::optional<std::string>& text) {
-  unsigned long value = 0;
-  if (text) {
-    for (const char c : *text) {
-      if (c < '0' || c > '9') break;
-      value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-  }
-  return value;
-}
-
-// The calls that cannot fail: setting the disk transfer area, reading the
-// date.
-bool cannot_fail(const Registers& r) {
-  const unsigned function = r.ax >> 8;
-  return function == 0x1a || function == 0x2a;
-}
-
-// Whether this call fails as planned (its code then in AX).
-bool planned_fault(Registers& r) {
-  if (!faults.read) {
-    faults.read = true;
-    faults.cut_at = number_in(environment_value("LAST10CA_CUT_AT"));
-    faults.fail_at = number_in(environment_value("LAST10CA_FAIL_AT"));
-    if (const unsigned long code = number_in(environment_value("LAST10CA_FAIL_CODE"))) {
-      faults.code = static_cast<std::uint16_t>(code);
-    }
-  }
-  if (cannot_fail(r)) return false;
-  ++faults.calls;
-  if (faults.calls == faults.cut_at) last10ca::dos::end_program(3);
-  if (faults.calls != faults.fail_at) return false;
-  // Told on standard output, so that a test knows which call it was.
-  constexpr char kHex[] = "0123456789ABCDEF";
-  const char told[] = {'f', 'a',  'i', 'l', 'e', 'd', ' ', kHex[r.ax >> 12], kHex[(r.ax >> 8) & 15],
-                       'h', '\r', '\n'};
-  last10ca::dos::write_handle(1, told, sizeof told);
-  r.ax = faults.code;
-  return true;
-}
-#endif
-
 // DOS's function AH with the registers; true when it reports a failure
 // (carry set), its code then in AX. ES is DS throughout.
 bool dos(Registers& r) {
-#if defined(LAST10CA_DOS_FAULTS)
   if (planned_fault(r)) return true;
-#endif
   bool failed = false;
   asm volatile("int $0x21"
                : "=@ccc"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
@@ -257,31 +190,6 @@ Error remove_name(const std::string& path) {
   Registers r;
   r.ax = function(0x41);
   return call_on_name(r, path);
-}
-
-// A file's name split into the part before its extension (with its
-// directory) and the extension's first letter.
-void split_extension(const std::string& path, std::string& stem, char& letter) {
-  const std::size_t dot = path.find_last_of('.');
-  const std::size_t directory = directory_part(path).size();
-  const bool has_extension = dot != std::string::npos && dot >= directory;
-  stem = has_extension ? path.substr(0, dot) : path;
-  letter = has_extension && dot + 1 < path.size() ? path[dot + 1] : '_';
-}
-
-// The names of a replace's steps, which 8.3 names allow: "NAME.~En" for the
-// temporary file being written (n a digit or letter), "NAME.~E!" once it is
-// whole and waits to take the file's place.
-constexpr char kUniqueParts[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-std::string temporary_name(const std::string& path, char unique) {
-  std::string stem;
-  char letter = '_';
-  split_extension(path, stem, letter);
-  return stem + ".~" + static_cast<char>(letter & ~0x20) + unique;
-}
-
-std::string waiting_name(const std::string& path) {
-  return temporary_name(path, '!');
 }
 
 // The run's scratch file, removed by a run that fails as well.
@@ -490,7 +398,7 @@ void close(Handle& handle) {
 // remove_if_abandoned relies on.
 Handle create_temporary_beside(const std::string& path, std::string& temporary, Error& error) {
   static unsigned count = 0;
-  temporary = temporary_name(path, kUniqueParts[count++ % (sizeof kUniqueParts - 1)]);
+  temporary = short_temporary_name(path, kShortUniqueParts[count++ % kShortUniqueParts.size()]);
   Handle created = create_new(temporary, error);
   if (created == kNoHandle) return created;
   // Opened again with the sharing mode that marks it as held (DOS 3.3 has
@@ -508,14 +416,7 @@ Handle create_temporary_beside(const std::string& path, std::string& temporary, 
 }
 
 bool is_temporary_name_of(std::string_view name, std::string_view file_name) {
-  const std::string wanted = upper_case(temporary_name(std::string(file_name), '?'));
-  const std::string upper_name = upper_case(name);
-  if (upper_name.size() != wanted.size()) return false;
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (wanted[i] != '?' && wanted[i] != upper_name[i]) return false;
-  }
-  const char unique = upper_name.back();
-  return (unique >= '0' && unique <= '9') || (unique >= 'A' && unique <= 'Z');
+  return is_short_temporary_name_of(name, file_name);
 }
 
 // With SHARE, a live run's temporary file cannot be opened to write; without
@@ -540,32 +441,10 @@ Error flush(Handle handle) {
   return dos(r) ? r.ax : 0;
 }
 
-// Three steps, as DOS renames no file over another: the whole new file
-// takes the waiting name, the old one is removed, and the waiting file
-// takes its name. A reset between them leaves the waiting file whole,
-// which finish_interrupted_replace puts in place. Made again after a
-// failure, it goes on where it stopped.
+// DOS renames no file over another: the replace goes in steps around this
+// (kReplacesInSteps).
 Error rename_over(const std::string& from, const std::string& to) {
-  const std::string waiting = waiting_name(to);
-  Error error = rename_plain(from, waiting);
-  if (error == kFileNotFound) {
-    Error ignored = 0;
-    if (status_at(waiting, false, ignored).exists) error = 0;
-  }
-  if (error != 0) return error;
-  error = remove_name(to);
-  if (error != 0 && error != kFileNotFound) return error;
-  return rename_plain(waiting, to);
-}
-
-Error finish_interrupted_replace(const std::string& path) {
-  Error error = 0;
-  const std::string waiting = waiting_name(path);
-  const Status there = status_at(waiting, false, error);
-  if (!there.exists || error != 0) return error;
-  error = remove_name(path);
-  if (error != 0 && error != kFileNotFound) return error;
-  return rename_plain(waiting, path);
+  return rename_plain(from, to);
 }
 
 // DOS writes a directory entry as the file closes.

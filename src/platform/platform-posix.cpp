@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -29,7 +30,13 @@ namespace last10ca::platform::system {
 const bool kNamesHaveCase = true;
 const char* const kSeparators = "/";
 const bool kRenamesOpenFiles = true;
+// The test build of the replace in steps (replace_in_steps_test) renames
+// as DOS does, replacing nothing.
+#if defined(LAST10CA_REPLACE_IN_STEPS)
+const bool kReplacesInSteps = true;
+#else
 const bool kReplacesInSteps = false;
+#endif
 
 namespace {
 
@@ -151,8 +158,14 @@ bool means_name_taken(Error error) {
   return error == EEXIST;
 }
 
-bool means_held_open(Error) {
+// Only the test build of the replace in steps has it: "busy" stands there
+// for DOS's sharing violation.
+bool means_held_open([[maybe_unused]] Error error) {
+#if defined(LAST10CA_REPLACE_IN_STEPS)
+  return error == EBUSY;
+#else
   return false;
+#endif
 }
 
 // --- names ------------------------------------------------------------------
@@ -348,12 +361,14 @@ Error flush(Handle handle) {
 }
 
 Error rename_over(const std::string& from, const std::string& to) {
+#if defined(LAST10CA_REPLACE_IN_STEPS)
+  return TEMP_FAILURE_RETRY(
+             renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)) == 0
+             ? 0
+             : last_error();
+#else
   return TEMP_FAILURE_RETRY(rename(from.c_str(), to.c_str())) == 0 ? 0 : last_error();
-}
-
-// A rename is one step.
-Error finish_interrupted_replace(const std::string&) {
-  return 0;
+#endif
 }
 
 void flush_directory_of(const std::string& path) {

@@ -363,11 +363,6 @@ Error rename_over(const std::string& from, const std::string& to) {
              : GetLastError();
 }
 
-// A rename is one step.
-Error finish_interrupted_replace(const std::string&) {
-  return 0;
-}
-
 // MOVEFILE_WRITE_THROUGH has done it.
 void flush_directory_of(const std::string&) {}
 

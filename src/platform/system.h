@@ -32,8 +32,9 @@ extern const char* const kSeparators;
 // Whether an open file may be renamed (POSIX, Windows), or must be closed
 // first (DOS, where SHARE refuses it).
 extern const bool kRenamesOpenFiles;
-// Whether rename_over replaces a file in steps (DOS), with the new file
-// waiting under a name of its own in between, or in one (POSIX, Windows).
+// Whether a replace goes in steps (DOS, whose rename replaces no file), with
+// the new file waiting under a name of its own in between, or is one rename
+// (POSIX, Windows).
 extern const bool kReplacesInSteps;
 
 // --- errors -----------------------------------------------------------------
@@ -121,13 +122,10 @@ void remove_if_abandoned(const std::string& path);
 Error take_over_attributes(Handle handle, const Status& old);
 // The bytes reach the disk before the rename that makes them the file.
 Error flush(Handle handle);
-// One rename that replaces whatever stands at `to`. Where the system renames
-// no file over another (DOS), it takes more than one step; made again after
-// a failure it goes on where it stopped.
+// One rename, which replaces whatever stands at `to`; where the system
+// renames no file over another (kReplacesInSteps), it fails there instead,
+// and the shared replace goes in steps around it.
 Error rename_over(const std::string& from, const std::string& to);
-// A replace of `path` that a reset cut between those steps is finished: the
-// new file, whole, takes the name. Nothing where a rename is one step.
-Error finish_interrupted_replace(const std::string& path);
 // After the rename: its own entry reaches the disk too. Failures are
 // passed over, as the new file is in place.
 void flush_directory_of(const std::string& path);

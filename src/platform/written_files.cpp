@@ -5,25 +5,72 @@
 #include "platform/handles.h"
 #include "platform/platform.h"
 #include "platform/resolve.h"
+#include "platform/short_names.h"
 #include "platform/system.h"
 
 namespace last10ca::platform {
 namespace {
 
-// A program that shows the bulletin to a caller, or a virus scanner, may
-// hold the old file open for a moment (Windows); the rename is tried again
-// until it has let go, kReplaceWaitMilliseconds at most.
+// The steps of putting a whole new file in place. Where a rename replaces
+// the old file (POSIX, Windows), it is one step. Where it replaces nothing
+// (DOS), it is three: the new file takes the waiting name, the old one is
+// removed, and the waiting file takes its name; a reset between them leaves
+// the waiting file whole, which finish_interrupted_replace puts in place
+// from the second step on.
+enum class PlaceStep { rename_over, to_waiting_name, remove_old, from_waiting_name, done };
+
+PlaceStep first_step() {
+  return system::kReplacesInSteps ? PlaceStep::to_waiting_name : PlaceStep::rename_over;
+}
+
+PlaceStep step_after(PlaceStep step) {
+  switch (step) {
+    case PlaceStep::to_waiting_name:
+      return PlaceStep::remove_old;
+    case PlaceStep::remove_old:
+      return PlaceStep::from_waiting_name;
+    default:
+      return PlaceStep::done;
+  }
+}
+
+system::Error take_step(PlaceStep step, const std::string& from, const std::string& path) {
+  switch (step) {
+    case PlaceStep::rename_over:
+      return system::rename_over(from, path);
+    case PlaceStep::to_waiting_name:
+      return system::rename_over(from, waiting_name(path));
+    case PlaceStep::remove_old: {
+      const system::Error error = system::remove(path);
+      return system::means_missing(error) ? 0 : error;
+    }
+    case PlaceStep::from_waiting_name:
+      return system::rename_over(waiting_name(path), path);
+    case PlaceStep::done:
+      break;
+  }
+  return 0;
+}
+
+// A program that shows the bulletin to a caller, a door or a virus scanner
+// may hold the old file open for a moment (Windows, DOS with SHARE): the
+// step that it stops is taken again until it has let go,
+// kReplaceWaitMilliseconds at most, and the steps go on from there.
 constexpr std::uint64_t kReplaceWaitMilliseconds = 3000;
 constexpr int kReplacePauseMilliseconds = 50;
-system::Error rename_when_let_go(const std::string& from, const std::string& to) {
+system::Error place_when_let_go(PlaceStep step, const std::string& from, const std::string& path) {
   const std::uint64_t given_up = system::milliseconds_now() + kReplaceWaitMilliseconds;
-  for (;;) {
-    const system::Error error = system::rename_over(from, to);
-    if (error == 0 || !system::means_held_open(error) || system::milliseconds_now() >= given_up) {
+  while (step != PlaceStep::done) {
+    const system::Error error = take_step(step, from, path);
+    if (error == 0) {
+      step = step_after(step);
+    } else if (!system::means_held_open(error) || system::milliseconds_now() >= given_up) {
       return error;
+    } else {
+      system::pause_milliseconds(kReplacePauseMilliseconds);
     }
-    system::pause_milliseconds(kReplacePauseMilliseconds);
   }
+  return 0;
 }
 
 // Another run's file may take the name that a file is being created under,
@@ -143,7 +190,7 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
   if (!system::kRenamesOpenFiles) system::close(file);
   bool whole = false;
   if (error == 0) whole = written_whole(file, temporary, bytes.size(), error);
-  if (whole) error = rename_when_let_go(temporary, path);
+  if (whole) error = place_when_let_go(first_step(), temporary, path);
   if (!whole || error != 0) system::remove(temporary);
   system::close(file);
   if (!whole && error == 0) fail(kDiskFull, dos_name, "the new file came out short");
@@ -153,10 +200,12 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
 }
 
 void finish_interrupted_replace(Names& names, const std::string& dos_name) {
+  if (!system::kReplacesInSteps) return;
   const std::string path = host_path(names, dos_name);
-  if (const system::Error error = system::finish_interrupted_replace(path)) {
-    system::fail_with(error, path, dos_name);
-  }
+  system::Error error = 0;
+  const system::Status waiting = system::status_at(waiting_name(path), false, error);
+  if (error == 0 && waiting.exists) error = place_when_let_go(PlaceStep::remove_old, "", path);
+  if (error != 0) system::fail_with(error, path, dos_name);
 }
 
 void check_replace_allowed(Names& names, const std::string& dos_name) {
