@@ -1,7 +1,50 @@
 # Copies the text file INPUT to OUTPUT with CR LF line ends, the form that
-# DOS and Windows editors show:
-#   cmake -DINPUT=README.md -DOUTPUT=README.TXT -P cmake/crlf.cmake
+# DOS and Windows editors show, and every line at most 79 characters wide,
+# so that DOS's TYPE and EDIT show it on an 80-column screen without
+# wrapping it themselves:
+#   cmake -DINPUT=docs/SYSOP.md -DOUTPUT=SYSOP.TXT -P cmake/crlf.cmake
+# A longer line is broken at its last blank within the width (anywhere, in
+# a word longer than the width), and the rest goes on in lines indented two
+# places more than the line itself.
+set(width 79)
 file(READ "${INPUT}" text)
 string(REPLACE "\r\n" "\n" text "${text}")
-string(REPLACE "\n" "\r\n" text "${text}")
-file(WRITE "${OUTPUT}" "${text}")
+set(out "")
+while(NOT text STREQUAL "")
+  string(FIND "${text}" "\n" end)
+  if(end EQUAL -1)
+    set(line "${text}")
+    set(text "")
+    set(line_end "")
+  else()
+    string(SUBSTRING "${text}" 0 ${end} line)
+    math(EXPR after "${end} + 1")
+    string(SUBSTRING "${text}" ${after} -1 text)
+    set(line_end "\r\n")
+  endif()
+  string(REGEX MATCH "^ +" indent "${line}")
+  string(LENGTH "${indent}" indent_size)
+  set(next_indent "${indent}  ")
+  string(LENGTH "${line}" size)
+  while(size GREATER width)
+    math(EXPR room "${width} + 1")
+    string(SUBSTRING "${line}" 0 ${room} head)
+    string(FIND "${head}" " " blank REVERSE)
+    if(blank GREATER indent_size)
+      string(SUBSTRING "${line}" 0 ${blank} part)
+      math(EXPR rest_at "${blank} + 1")
+    else()
+      string(SUBSTRING "${line}" 0 ${width} part)
+      set(rest_at ${width})
+    endif()
+    string(REGEX REPLACE " +$" "" part "${part}")
+    string(APPEND out "${part}\r\n")
+    string(SUBSTRING "${line}" ${rest_at} -1 rest)
+    string(REGEX REPLACE "^ +" "" rest "${rest}")
+    set(line "${next_indent}${rest}")
+    string(LENGTH "${next_indent}" indent_size)
+    string(LENGTH "${line}" size)
+  endwhile()
+  string(APPEND out "${line}${line_end}")
+endwhile()
+file(WRITE "${OUTPUT}" "${out}")

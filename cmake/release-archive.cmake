@@ -9,8 +9,9 @@
 #   SYSOP.TXT     docs/SYSOP.md
 #   LICENSE.TXT   the repository's licence file, where it has one
 #   FILE_ID.DIZ   the description that BBS file areas show
-# Every text is plain ASCII with CR LF line ends, as DOS TYPE and Notepad
-# show it (scripts/check-archive-texts.sh checks them).
+# Every text is plain ASCII with CR LF line ends and lines of at most 79
+# characters (cmake/crlf.cmake wraps the longer ones of SYSOP.TXT), as DOS
+# TYPE and Notepad show it (scripts/check-archive-texts.sh checks them).
 #
 # Set before including: LAST10CA_ARCHIVE_PROGRAM (the .exe's path) and
 # LAST10CA_ARCHIVE_TARGET (the target that makes it).
