@@ -4,8 +4,9 @@
 // program segment prefix, with at least the memory the start needs: the
 // start takes the whole data segment, or ends with "Out of memory" and
 // errorlevel 1, which an event batch sees (DOS itself, refusing to load a
-// program, leaves the errorlevel as it was). A program larger than one code segment has a
-// second and a third (src/dos/split-code.sh), one after another.
+// program, leaves the errorlevel as it was). A program larger than one
+// code segment has a second and a third (src/dos/split-code.sh), one after
+// another.
         .code16
 #include "far_call.inc"
         .section .text.start, "ax"

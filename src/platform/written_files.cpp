@@ -200,8 +200,8 @@ void replace_file(Names& names, const std::string& dos_name, std::string_view by
 }
 
 void finish_interrupted_replace(Names& names, const std::string& dos_name) {
-  if (!system::kReplacesInSteps) return;
   const std::string path = host_path(names, dos_name);
+  if (!system::kReplacesInSteps) return;
   system::Error error = 0;
   const system::Status waiting = system::status_at(waiting_name(path), false, error);
   if (error == 0 && waiting.exists) error = place_when_let_go(PlaceStep::remove_old, "", path);
