@@ -81,6 +81,9 @@ TEST(ReplaceInSteps, NothingWaitingChangesNothing) {
 // open, as where a door holds the bulletin under SHARE: after the pause the
 // removal is taken again, and the waiting file takes the name.
 TEST(ReplaceInSteps, AnOldFileHeldOpenIsWaitedFor) {
+#if defined(LAST10CA_SANITIZED)
+  GTEST_SKIP() << "the leak check of the sanitizers cannot run under strace";
+#endif
   if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
   TempDir dir;
   write_bytes(dir / "LAST10CA.ANS", "old");
